@@ -1,0 +1,86 @@
+#include "app/uComPort.h"
+
+#include "app/uSetup.h"
+
+#include <QSerialPort>
+
+Q_LOGGING_CATEGORY(lcSerial, "vorn.serial", QtWarningMsg)
+
+TComPort::TComPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this)) {
+    m_port->setReadBufferSize(kInputBufferFull);
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        const qint64 n = m_port->bytesAvailable();
+        if (n > 0) emit TriggerAvail(int(n));
+    });
+}
+
+TComPort::~TComPort() {
+    Close();
+}
+
+bool TComPort::Open(int portNo, int baud, TParity parity, int dataBits, int stopBits) {
+    m_portNo = portNo;
+    return OpenDevice(SerialDeviceForPort(portNo), baud, parity, dataBits, stopBits);
+}
+
+bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits) {
+    Close();
+    m_error.clear();
+    m_port->setPortName(device);
+    // Open at 8N1, which every device takes, then ask for the real line settings.
+    m_port->setBaudRate(QSerialPort::Baud9600);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        m_error = m_port->errorString();
+        return false;
+    }
+    const auto warnIfRefused = [&](bool ok, const char* what) {
+        if (!ok) {
+            qCWarning(lcSerial) << device << "refuses" << what << ":" << m_port->errorString();
+            m_port->clearError();
+        }
+    };
+    if (baud > 0)
+        warnIfRefused(m_port->setBaudRate(baud), "the baud rate");
+    else
+        qCWarning(lcSerial) << device << "no baud rate given, staying at 9600";
+    warnIfRefused(m_port->setDataBits(dataBits == 7 ? QSerialPort::Data7 : QSerialPort::Data8),
+                  "the data bits");
+    const QSerialPort::Parity p = parity == TParity::Even  ? QSerialPort::EvenParity
+                                  : parity == TParity::Odd ? QSerialPort::OddParity
+                                                           : QSerialPort::NoParity;
+    warnIfRefused(m_port->setParity(p), "the parity");
+    warnIfRefused(m_port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
+                  "the stop bits");
+    return true;
+}
+
+void TComPort::Close() {
+    if (m_port->isOpen()) m_port->close();
+}
+
+bool TComPort::IsOpen() const {
+    return m_port->isOpen();
+}
+
+qint64 TComPort::CharsAvailable() const {
+    return m_port->isOpen() ? m_port->bytesAvailable() : 0;
+}
+
+QByteArray TComPort::Read(qint64 count) {
+    return m_port->isOpen() ? m_port->read(count) : QByteArray();
+}
+
+int TComPort::ReadChar() {
+    char c;
+    if (!m_port->isOpen() || !m_port->getChar(&c)) return -1;
+    return uchar(c);
+}
+
+bool TComPort::Write(const QByteArray& bytes) {
+    if (!m_port->isOpen()) return false;
+    return m_port->write(bytes) == bytes.size();
+}

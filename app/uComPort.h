@@ -1,0 +1,51 @@
+#pragma once
+// A serial port opened by its number ("COM2"), as the station's devices are named.
+// The device behind a number comes from the settings (section `Serial Ports`).
+#include "app/uHelpers.h"
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSerial)
+
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    explicit TComPort(QObject* parent = nullptr);
+    ~TComPort() override;
+
+    // Line settings: data bits 7 or 8, stop bits 1 or 2. Returns false with
+    // ErrorText() when the device cannot be opened. A line setting the device
+    // refuses (pseudo-terminals take neither 7 data bits nor parity) is logged and
+    // the port stays open: the bytes still flow.
+    bool Open(int portNo, int baud, TParity parity, int dataBits, int stopBits);
+    // The same on an explicit device path.
+    bool OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits);
+    void Close();
+    bool IsOpen() const;
+
+    int PortNo() const { return m_portNo; }
+    QString ErrorText() const { return m_error; }
+
+    qint64 CharsAvailable() const;
+    QByteArray Read(qint64 count);
+    // One character; -1 when none is waiting.
+    int ReadChar();
+    bool Write(const QByteArray& bytes);
+
+    // Input buffer limit: past it the rest waits in the device.
+    static constexpr qint64 kInputBufferFull = 3072;
+
+signals:
+    // Characters have arrived; `count` is how many wait to be read.
+    void TriggerAvail(int count);
+
+private:
+    QSerialPort* m_port;
+    int m_portNo = 0;
+    QString m_error;
+};

@@ -1,0 +1,98 @@
+#include "app/uPrompts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+QPointer<QWidget> g_parent;
+
+QMessageBox::Icon iconOf(TMsgKind kind) {
+    switch (kind) {
+    case TMsgKind::Warning:
+        return QMessageBox::Warning;
+    case TMsgKind::Error:
+        return QMessageBox::Critical;
+    case TMsgKind::Information:
+        return QMessageBox::Information;
+    case TMsgKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOf(TMsgKind kind) {
+    switch (kind) {
+    case TMsgKind::Warning:
+        return QStringLiteral("Warning");
+    case TMsgKind::Error:
+        return QStringLiteral("Error");
+    case TMsgKind::Information:
+        return QStringLiteral("Information");
+    case TMsgKind::Confirmation:
+        return QStringLiteral("Confirm");
+    }
+    return {};
+}
+
+class TBoxPrompter final : public TPrompter {
+public:
+    TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) override {
+        QMessageBox box(iconOf(kind), titleOf(kind), text, QMessageBox::NoButton, g_parent.data());
+        switch (buttons) {
+        case TMsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case TMsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case TMsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case TMsgButtons::RetryCancel:
+            box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+            break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Ok:
+            return TMsgResult::Ok;
+        case QMessageBox::Yes:
+            return TMsgResult::Yes;
+        case QMessageBox::No:
+            return TMsgResult::No;
+        case QMessageBox::Retry:
+            return TMsgResult::Retry;
+        default:
+            return TMsgResult::Cancel;
+        }
+    }
+
+    void Plain(const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                        g_parent.data());
+        box.exec();
+    }
+};
+
+TBoxPrompter g_boxPrompter;
+TPrompter* g_prompter = &g_boxPrompter;
+} // namespace
+
+TMsgResult ShowMessageBox(const QString& text, TMsgKind kind, TMsgButtons buttons) {
+    return g_prompter->Ask(text, kind, buttons);
+}
+
+void ShowMessage(const QString& text) {
+    g_prompter->Plain(text);
+}
+
+TPrompter* SetPrompter(TPrompter* prompter) {
+    TPrompter* old = g_prompter;
+    g_prompter = prompter ? prompter : &g_boxPrompter;
+    return old;
+}
+
+void SetPromptParent(QWidget* window) {
+    g_parent = window;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Every message the station puts in front of the operator goes through here, so
+// that one place decides how it is shown (and tests can answer it).
+#include <QString>
+
+class QWidget;
+
+enum class TMsgKind { Warning, Error, Information, Confirmation };
+enum class TMsgButtons { Ok, YesNo, OkCancel, RetryCancel };
+enum class TMsgResult { Ok, Cancel, Yes, No, Retry };
+
+class TPrompter {
+public:
+    virtual ~TPrompter() = default;
+    // A modal message box; returns the button pressed.
+    virtual TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) = 0;
+    // The platform's plain message box with an OK button.
+    virtual void Plain(const QString& text) = 0;
+};
+
+// Modal message box centred on the main window, without help context.
+TMsgResult ShowMessageBox(const QString& text, TMsgKind kind, TMsgButtons buttons);
+// The plain message box.
+void ShowMessage(const QString& text);
+
+// The prompter in use; the station's own shows real message boxes. Returns the
+// previous one; passing nullptr puts the station's own back.
+TPrompter* SetPrompter(TPrompter* prompter);
+// The window message boxes are centred on.
+void SetPromptParent(QWidget* window);

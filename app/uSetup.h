@@ -1,0 +1,49 @@
+#pragma once
+// The station's settings file: its name, its sections and keys with their defaults.
+#include <QString>
+
+// Endpoints of the plant network. They are only defaults: each has a key in the
+// section `Site` of the settings file, so a plant sets its own without a new build.
+namespace SiteDefaults {
+inline constexpr const char* DbfServerHost = "dbfserver";
+inline constexpr const char* WebServerHost = "http://webserver";
+inline constexpr const char* PlcGateway = "plcgateway";
+inline constexpr int PlcPort = 9094;
+} // namespace SiteDefaults
+
+struct TSetup {
+    QString Path;
+    QString Machine; // machine number as two-digit text ("05")
+    int MachineNo = 0;
+    bool WebSafetyCheck = true;
+    QString URL;
+    bool AddFormFeed = true;
+    int FormFeedDelay = 0; // printer-timer ticks
+    QString ServerName;    // DBF server host
+    int ServerPort = 6061;
+    int Labeller = 0; // 0 Intermec, 1 SATO, 2 none
+    bool PrintPort2 = false;
+    int SATOPaperSize = -1;
+    int SATOPaperSource = -1;
+    QString SATOPrinter;
+};
+
+// The executable's folder and name with the extension ".ini".
+QString DefaultIniFileName();
+
+// Read into and written from the shared `Setup`, through `IniFileName`.
+void ReadSetup();
+void WriteSetup();
+void ReadAutoToggle();
+void WriteAutoToggle();
+
+// Keys read at the moment of use rather than held in `Setup`.
+int ReadNumberOfAvgs(); // `#OfAvgs`, at least 1
+int ReadPrinterTimerInterval();
+int ReadPrinterBaud();
+QString ReadWebServerHost();
+QString ReadPlcGateway();
+int ReadPlcPort();
+
+// Device of a numbered serial port ("COM2"): section `Serial Ports`, key "COM<n>".
+QString SerialDeviceForPort(int portNo);

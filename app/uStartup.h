@@ -1,0 +1,3 @@
+#pragma once
+// Runs the station: the application, its main window, the event loop.
+int RunStation(int argc, char** argv);

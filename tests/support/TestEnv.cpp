@@ -1,0 +1,66 @@
+#include "TestEnv.h"
+
+#include "app/uShared.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+StationFixture::StationFixture() {
+    Shared().reset();
+    Shared().IniFileName = Ini();
+}
+
+StationFixture::~StationFixture() {
+    Shared().reset();
+}
+
+QString StationFixture::Ini() const {
+    return QDir(m_dir.path()).filePath(QStringLiteral("vorn.ini"));
+}
+
+void StationFixture::WriteIni(const QByteArray& text) const {
+    QFile f(Ini());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QByteArray StationFixture::ReadIni() const {
+    QFile f(Ini());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+namespace {
+QString env(const char* name) {
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+} // namespace
+
+QString SourceDir() {
+    return env("VORN_SOURCE_DIR");
+}
+QString BinaryDir() {
+    return env("VORN_BINARY_DIR");
+}
+QString SimPath() {
+    return env("VORN_SIM");
+}
+QString StationPath() {
+    return env("VORN_STATION");
+}

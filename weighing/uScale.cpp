@@ -1,0 +1,228 @@
+#include "weighing/uScale.h"
+
+#include "app/uComPort.h"
+#include "app/uIniFile.h"
+#include "app/uPrompts.h"
+#include "app/uShared.h"
+#include "weighing/uStats.h"
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcScale, "vorn.scale", QtWarningMsg)
+
+namespace {
+const QString kScaleSection = QStringLiteral("Scale Settings");
+constexpr qsizetype kMaxText = 99;
+} // namespace
+
+bool TScaleFramer::Feed(const QByteArray& chunk, QByteArray& frame) {
+    m_buffer += chunk;
+    const bool hasEtx = m_buffer.contains(kETX);
+    if (!hasEtx && !m_buffer.contains(kCR)) {
+        if (m_buffer.size() > kMaxPending) m_buffer = m_buffer.right(kKeepOnOverflow);
+        return false;
+    }
+    const char t = hasEtx ? kETX : kCR;
+    const qsizetype inChunk = chunk.indexOf(t);
+    const QByteArray rest = inChunk >= 0 ? chunk.mid(inChunk + 1, kMaxText) : chunk.left(kMaxText);
+    frame = m_buffer.left(m_buffer.indexOf(t));
+    frame.replace(kLF, QByteArray());
+    m_buffer = rest;
+    return true;
+}
+
+TScaleReading ParseScaleFrame(const QByteArray& frame, const TScaleSettings& s) {
+    TScaleReading r;
+    if (frame.size() < s.FrameLength) {
+        r.TooShort = true;
+        return r;
+    }
+    QByteArray w;
+    if (s.FrameLength > 0) {
+        w = frame.mid(frame.size() - s.FrameLength, s.WeightLength);
+    } else {
+        const qsizetype stx = frame.indexOf(kSTX);
+        w = stx >= 0 ? frame.mid(stx + 1, kMaxText) : frame;
+    }
+    w.replace(',', '.');
+
+    if (s.LatchMode) {
+        r.NotSettled = frame.size() < 13 || frame.at(12) != ' ';
+    } else if (s.CheckWeigher) {
+        const char valid = s.ValidChar.isNull() ? '\0' : char(s.ValidChar.toLatin1());
+        const int k = valid == '2' ? 3 : valid == '9' ? 0 : 1;
+        if (k > 0) {
+            r.StatusValid = !w.isEmpty() && w.size() >= k && valid != '\0' && w.at(k - 1) == valid;
+            w = w.mid(k, kMaxText);
+        }
+        for (char unit : {'G', 'g'}) {
+            const qsizetype at = w.indexOf(unit);
+            if (at >= 0) w.truncate(at);
+        }
+    }
+    r.Weight = QString::fromLatin1(w);
+    if (!r.StatusValid) return r; // "?" is not a number
+
+    bool ok = false;
+    const double v = w.trimmed().toDouble(&ok);
+    r.Value = ok && std::isfinite(v) ? v : -999.9;
+    return r;
+}
+
+double NetWeightWindow(int machineNo) {
+    switch (machineNo) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 16:
+    case 17:
+        return 3;
+    case 10:
+    case 12:
+    case 14:
+        return 7;
+    case 11:
+    case 13:
+    case 15:
+    case 18:
+    case 21:
+        return 15;
+    default:
+        // Machines without a net weight check of their own take the middle width.
+        return 7;
+    }
+}
+
+void ReadScaleSettings(TScaleSettings& s) {
+    TIniFile f(Shared().IniFileName);
+    // Older stations numbered the ports from 0; convert the stored number once.
+    if (f.ReadInteger(kScaleSection, QStringLiteral("update"), 0) < 1) {
+        int port = f.ReadInteger(kScaleSection, QStringLiteral("Port"), 0) + 1;
+        if (port > 4) port = 0;
+        f.WriteInteger(kScaleSection, QStringLiteral("Port"), port);
+        f.WriteInteger(kScaleSection, QStringLiteral("update"), 1);
+    }
+    s.ScaleType = f.ReadInteger(kScaleSection, QStringLiteral("Scale"), 0);
+    s.Port = f.ReadInteger(kScaleSection, QStringLiteral("Port"), 1);
+    s.Baud = f.ReadInteger(kScaleSection, QStringLiteral("Baud"), 9600);
+    s.Parity = f.ReadInteger(kScaleSection, QStringLiteral("Parity"), 0);
+    s.StopBits = f.ReadInteger(kScaleSection, QStringLiteral("Stop Bits"), 0);
+    s.DataBits = f.ReadInteger(kScaleSection, QStringLiteral("Data Bits"), 1);
+    s.NoAvgs = f.ReadInteger(kScaleSection, QStringLiteral("NoAvgs"), 10);
+    s.ManualCheck = f.ReadBool(kScaleSection, QStringLiteral("ManualCheck"), false);
+    const QString valid = f.ReadString(kScaleSection, QStringLiteral("ValidChar"), QStringLiteral("O"));
+    s.ValidChar = valid.isEmpty() ? QChar() : valid.at(0);
+    s.TakeTypeDefs();
+}
+
+void WriteScaleSettings(const TScaleSettings& s) {
+    TIniFile f(Shared().IniFileName);
+    f.WriteInteger(kScaleSection, QStringLiteral("Scale"), s.ScaleType);
+    f.WriteInteger(kScaleSection, QStringLiteral("Port"), s.Port);
+    f.WriteInteger(kScaleSection, QStringLiteral("Baud"), s.Baud);
+    f.WriteInteger(kScaleSection, QStringLiteral("Parity"), s.Parity);
+    f.WriteInteger(kScaleSection, QStringLiteral("Stop Bits"), s.StopBits);
+    f.WriteInteger(kScaleSection, QStringLiteral("Data Bits"), s.DataBits);
+    f.WriteInteger(kScaleSection, QStringLiteral("NoAvgs"), s.NoAvgs);
+    f.WriteBool(kScaleSection, QStringLiteral("ManualCheck"), s.ManualCheck);
+    f.WriteString(kScaleSection, QStringLiteral("ValidChar"),
+                  s.ValidChar.isNull() ? QString() : QString(s.ValidChar));
+}
+
+void OpenScalePort(TComPort& port) {
+    TScaleSettings& s = Shared().ScaleSettings;
+    ReadScaleSettings(s);
+    port.Close();
+    if (s.Port <= 0) return;
+    const char parity = s.Parity == 0 ? 'N' : s.Parity == 1 ? 'E' : 'O';
+    if (!port.Open(s.Port, s.Baud, ParityCode(parity), s.DataBits + 7, s.StopBits + 1)) {
+        ShowMessageBox(QString::asprintf("Error - Scale Comm%d: ", s.Port) + port.ErrorText(),
+                       TMsgKind::Error, TMsgButtons::Ok);
+    }
+}
+
+TScaleLink::TScaleLink(QObject* parent) : QObject(parent) {}
+
+void TScaleLink::Reset() {
+    m_framer.Clear();
+    m_scaleText.clear();
+    m_newBagLatch = false;
+}
+
+void TScaleLink::Comm1TriggerAvail(TComPort& port, int count) {
+    // While a tolerance or fill-adjust message is up the bytes stay in the port.
+    if (Shared().Busy) return;
+    QByteArray chunk;
+    chunk.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int c = port.ReadChar();
+        if (c < 0) break;
+        chunk.append(char(c));
+    }
+    TakeChunk(chunk);
+}
+
+void TScaleLink::TakeChunk(const QByteArray& chunk) {
+    QByteArray frame;
+    if (!m_framer.Feed(chunk, frame)) return;
+    const TScaleSettings& s = Shared().ScaleSettings;
+    const TScaleReading r = ParseScaleFrame(frame, s);
+    if (r.TooShort) {
+        qCDebug(lcScale) << "frame too short for the scale type, dropped:" << frame;
+        return;
+    }
+    QString w = r.Weight;
+    if (!r.StatusValid) {
+        if (TCalibrateView* cal = Shared().CalibrateDialog) cal->SetScaleWeight(w);
+        w = QStringLiteral("?");
+    }
+    m_scaleText = w;
+    if (TScaleSetupView* setup = Shared().ScaleSetupDialog) setup->SetScaleWgt(w);
+    if (!InScaleRange(r.Value)) {
+        qCDebug(lcScale) << "reading out of range or not a number, dropped:" << frame;
+        return;
+    }
+    route(r.Value, r.NotSettled, w);
+}
+
+void TScaleLink::route(double v, bool notSettled, const QString& w) {
+    TSharedState& g = Shared();
+    if (g.BagWeightDialog) {
+        if (!g.ScaleSettings.CheckWeigher) {
+            QString compact = w;
+            compact.remove(QLatin1Char(' '));
+            g.BagWeightDialog->SetBagActWgt(compact);
+        }
+        return;
+    }
+    if (g.CalibrateDialog) {
+        g.CalibrateDialog->SetScaleWeight(w);
+        return;
+    }
+    if (g.NetWeightDialog) {
+        routeNetWeight(v);
+        return;
+    }
+    if (!g.ScaleSettings.LatchMode) m_newBagLatch = false;
+    const double tare = g.WeighLimits.Tare;
+    if (!m_newBagLatch && !notSettled && v > tare && StationDisplay().ProductRunning()) {
+        m_newBagLatch = g.ScaleSettings.LatchMode;
+        ProcessSample(v);
+    } else if (v <= tare) {
+        m_newBagLatch = false;
+    }
+}
+
+void TScaleLink::routeNetWeight(double v) {
+    TSharedState& g = Shared();
+    const double tare = g.WeighLimits.Tare;
+    const double lower = g.CurrentSpec.DeclWt + tare;
+    const double window = NetWeightWindow(g.Setup.MachineNo);
+    if (v < lower || v > lower + window || g.CurrentSpec.ProdCode <= 500) return;
+    const QString net = QString::number(v - tare, 'g', 15);
+    if (g.NetWeightDialog->LeftWeightEmpty())
+        g.NetWeightDialog->SetLeftWeight(net);
+    else if (v != 0)
+        g.NetWeightDialog->SetRightWeight(net);
+}
