@@ -1,0 +1,91 @@
+-- A small plant for the demo and the tests: products, actions, users, label
+-- layouts, suppliers, bar codes, procedures, a notification.
+SET NAMES utf8mb4;
+
+INSERT INTO `mspec` (`prod_code`, `crd_code`, `prod_desc`, `pack_size`, `target`, `pack_wt`, `decl_wt`, `lo_limit`, `hi_limit`, `bag_wt`, `mach_no`, `bld_no`, `bld_name`, `rst_wgt`, `col_our`, `gri_nd`, `flv_int`, `inn_er`, `pack_desc`, `pk2_num`, `pk2_desc`, `ship_no`, `ship_desc`, `spec_inst`, `case_wgt`, `u_s_case`, `gross_wgt`, `tolerance`, `flv_code`, `scan`, `mach_rate`, `SIGMA1L`, `SIGMA2L`, `SIGMA3L`, `SIGMA4L`, `SIGMA5L`, `SIGMA6L`, `SIGMA7L`, `SIGMA8L`, `SIGMA9L`, `SIGMA10L`, `SIGMA11L`, `SIGMA12L`, `SIGMA13L`, `SIGMA14L`, `SIGMA15L`, `SIGMA16L`, `SIGMA17L`, `SIGMA18L`, `SIGMA19L`, `SIGMA20L`, `SIGMA21L`, `SIGMA22L`, `SIGMA1R`, `SIGMA2R`, `SIGMA3R`, `SIGMA4R`, `SIGMA5R`, `SIGMA6R`, `SIGMA7R`, `SIGMA8R`, `SIGMA9R`, `SIGMA10R`, `SIGMA11R`, `SIGMA12R`, `SIGMA13R`, `SIGMA14R`, `SIGMA15R`, `SIGMA16R`, `SIGMA17R`, `SIGMA18R`, `SIGMA19R`, `SIGMA20R`, `SIGMA21R`, `SIGMA22R`, `FILADJ1L`, `FILADJ1R`) VALUES
+  (512, 'C-10512', 'House Blend Ground', '340 g', 2.0, 352.0, 340.0, 5.0, 5.0, 12.0, 5, 101, 'House Blend', 55, 62, 1, 0, 'F-3401', 'House Blend Ground film', 'V-100', 'Degassing valve', 'S-512', 'Shipper 12 x 340 g', 'Check the valve on every bag.', 4.68, 12, 5.18, 9.0, 0, 1, 60, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.2, 1.32),
+  (620, 'C-10620', 'Decaf Ground', '283 g', 2.0, 295.0, 283.0, 4.0, 4.0, 12.0, 5, 204, 'Swiss Decaf', 55, 62, 2, 0, 'F-2831', 'Decaf Ground film', 'V-100', 'Degassing valve', 'S-620', 'Shipper 12 x 283 g', 'Check the valve on every bag.', 4.0, 12, 4.5, 8.0, 0, 1, 60, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.0, 1.1),
+  (4711, 'C-14711', 'Dark Roast Whole Bean', '454 g', 3.0, 468.0, 454.0, 6.0, 6.0, 14.0, 10, 310, 'Dark Roast', 55, 62, 9, 0, 'F-4540', 'Dark Roast Whole Bean film', 'V-100', 'Degassing valve', 'S-4711', 'Shipper 12 x 454 g', 'Check the valve on every bag.', 6.05, 12, 6.55, 10.0, 0, 1, 60, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.5, 1.65),
+  (907, 'C-10907', 'Colombia Supremo', '907 g', 4.0, 925.0, 907.0, 8.0, 8.0, 18.0, 21, 415, 'Colombia', 55, 62, 3, 0, 'F-9070', 'Colombia Supremo film', 'V-100', 'Degassing valve', 'S-907', 'Shipper 12 x 907 g', 'Check the valve on every bag.', 11.48, 12, 11.98, 15.0, 0, 1, 60, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.0, 2.2),
+  (1000, 'C-11000', 'Espresso Bar 1 kg', '1 kg', 5.0, 1020.0, 1000.0, 10.0, 10.0, 20.0, 21, 520, 'Espresso', 55, 62, 1, 0, 'F-1000', 'Espresso Bar 1 kg film', 'V-100', 'Degassing valve', 'S-1000', 'Shipper 12 x 1 kg', 'Check the valve on every bag.', 12.6, 12, 13.1, 15.0, 0, 1, 60, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.2, 2.42);
+
+INSERT INTO `actions` (`LONG_NAM`, `SHRT_NAM`, `ACT_TYPE`, `CALIBRATE`) VALUES
+  ('00 Start of Shift', 'Start', 'S', 0),
+  ('01 Production', 'Prod', 'P', 0),
+  ('02 Pause', 'Pause', 'D', 0),
+  ('03 Standby', 'Standby', '', 0),
+  ('04 Change Over', 'Change', 'C', 1),
+  ('05 Packaging Change', 'Pkg', 'R', 0),
+  ('06 Mechanical Stop', 'Mech', 'D', 1),
+  ('07 Material Wait', 'Mat', 'D', 0),
+  ('08 Cleaning', 'Clean', 'D', 0),
+  ('09 QA Hold', 'QA', 'D', 0),
+  ('10 Film Change', 'Film', 'D', 0),
+  ('11 Roaster Wait', 'Roast', 'D', 0),
+  ('12 Meeting', 'Meet', 'D', 0),
+  ('13 Training', 'Train', 'D', 0),
+  ('14 Lunch', 'Lunch', 'D', 0),
+  ('15 Break', 'Break', 'D', 0),
+  ('16 Maintenance', 'Maint', 'D', 1),
+  ('17 Midnight Logout', 'Midnight', 'M', 0),
+  ('18 End of Shift', 'End', 'E', 0);
+
+INSERT INTO `canacts` (`LONG_NAM`, `SHRT_NAM`, `ACT_TYPE`, `CALIBRATE`) VALUES
+  ('00 Start of Shift', 'Start', 'S', 0),
+  ('01 Can Line Run', 'Prod', 'P', 0),
+  ('02 Pause', 'Pause', 'D', 0),
+  ('03 Standby', 'Standby', '', 0),
+  ('04 Change Over', 'Change', 'C', 1),
+  ('05 Packaging Change', 'Pkg', 'R', 0),
+  ('06 Mechanical Stop', 'Mech', 'D', 1),
+  ('07 Material Wait', 'Mat', 'D', 0),
+  ('08 Cleaning', 'Clean', 'D', 0),
+  ('09 QA Hold', 'QA', 'D', 0),
+  ('10 Film Change', 'Film', 'D', 0),
+  ('11 Roaster Wait', 'Roast', 'D', 0),
+  ('12 Meeting', 'Meet', 'D', 0),
+  ('13 Training', 'Train', 'D', 0),
+  ('14 Lunch', 'Lunch', 'D', 0),
+  ('15 Break', 'Break', 'D', 0),
+  ('16 Maintenance', 'Maint', 'D', 1),
+  ('17 Midnight Logout', 'Midnight', 'M', 0),
+  ('18 End of Shift', 'End', 'E', 0);
+
+INSERT INTO `password` (`username`, `password`, `superuser`, `initials`) VALUES
+  ('Supervisor', 'plant', 1, 'SV'),
+  ('Jane Doe', '1234', 0, 'JD'),
+  ('Omar Neil', '4321', 0, 'ON'),
+  ('QC Lab', 'qc', 0, 'QC');
+
+INSERT INTO `zlabel` (`PROD_CODE`, `PROD_DESC`, `TEXT_1`, `LINE_1`, `SIZE_1`, `TEXT_2`, `LINE_2`, `SIZE_2`, `TEXT_3`, `LINE_3`, `SIZE_3`, `TEXT_4`, `LINE_4`, `SIZE_4`, `TEXT_5`, `LINE_5`, `SIZE_5`, `TEXT_6`, `LINE_6`, `SIZE_6`) VALUES
+  (512, 'House Blend Ground', 'HOUSE BLEND GROUND', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30),
+  (4711, 'Dark Roast Whole Bean', 'DARK ROAST WHOLE BEAN', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30),
+  (907, 'Colombia Supremo', 'COLOMBIA SUPREMO', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30);
+
+INSERT INTO `satolabel` (`PROD_CODE`, `PROD_DESC`, `TEXT_1`, `X_1`, `Y_1`, `SIZE_1`, `TEXT_2`, `X_2`, `Y_2`, `SIZE_2`, `TEXT_3`, `X_3`, `Y_3`, `SIZE_3`, `TEXT_4`, `X_4`, `Y_4`, `SIZE_4`, `TEXT_5`, `X_5`, `Y_5`, `SIZE_5`, `TEXT_6`, `X_6`, `Y_6`, `SIZE_6`) VALUES
+  (512, 'House Blend Ground', 'HOUSE BLEND GROUND', 40, 40, 4, 'SUPER SACK', 40, 120, 3, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2),
+  (620, 'Decaf Ground', 'DECAF GROUND', 40, 40, 4, 'SUPER SACK', 40, 120, 3, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2);
+
+INSERT INTO `matsup` (`prod_code`, `supp_lier`, `sup_no`, `top_lbl1`, `top_box1`, `top_lbl2`, `top_box2`, `mid_lbl1`, `mid_box1`, `mid_lbl2`, `mid_box2`, `low_lbl1`, `low_box1`) VALUES
+  (512, 'Flexpack North', 1, 'Roll', 1, 'Box', 2, 'Lot', 3, 'Core', 4, 'Pallet', 5),
+  (512, 'Alpine Films', 2, 'Roll', 1, 'Box', 2, 'Lot', 3, '', 0, '', 0),
+  (4711, 'Flexpack North', 1, 'Roll', 1, 'Box', 2, 'Lot', 3, '', 0, '', 0);
+
+INSERT INTO `upc` (`prod_code`, `upc_code`) VALUES
+  (512, '062000105124'),
+  (620, '062000106206'),
+  (4711, '062000147117'),
+  (907, '062000109078');
+
+INSERT INTO `procedures` (`procid`, `shrtname`, `description`, `urlpath`) VALUES
+  (1, 'Start-up', 'Machine start-up', '/procs/startup.html'),
+  (2, 'Film', 'Film splice', '/procs/film.html'),
+  (3, 'Sanitation', 'Line sanitation', '/procs/sanitation.html');
+
+INSERT INTO `cntrl` (`name`, `idlastnmb`) VALUES
+  ('procid', 3);
+
+INSERT INTO `notifmsg` (`machine`, `MSGTEXT`, `notif_flag`) VALUES
+  (5, 'Sanitation audit on line 5 at 14:00.', 1),
+  (10, '', 0);
+

@@ -1,0 +1,123 @@
+#include "Database.h"
+
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+QString script() {
+    return SourceDir() + QStringLiteral("/scripts/mariadb");
+}
+
+bool runScript(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(script(), args);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+TDbServer TDbServer::FromEnvironment() {
+    TDbServer s;
+    s.Dir = QString::fromLocal8Bit(qgetenv("VORN_TEST_DB_DIR"));
+    s.Port = qEnvironmentVariableIntValue("VORN_TEST_DB_PORT");
+    return s;
+}
+
+bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray* out) const {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral("mariadb"),
+            QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=socket"),
+                        QStringLiteral("--socket=") + Dir + QStringLiteral("/mysqld.sock"),
+                        QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B")} +
+                args);
+    if (!p.waitForStarted(10000)) return false;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) return false;
+    if (out) *out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty()) ADD_FAILURE() << "mariadb client: " << err.constData();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QStringList TDbServer::Query(const QString& schema, const QString& sql) const {
+    QByteArray out;
+    EXPECT_TRUE(Run({schema, QStringLiteral("-e"), sql}, {}, &out)) << sql.toStdString();
+    QStringList rows = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
+    return rows;
+}
+
+TMySqlSettings TDbServer::Settings(const QString& schema) const {
+    TMySqlSettings s;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = Port;
+    s.Schema = schema;
+    s.User = QStringLiteral("vorn");
+    s.Password = QString::fromLocal8Bit(qgetenv("VORN_DB_PASSWORD"));
+    if (s.Password.isEmpty()) s.Password = QStringLiteral("vorn");
+    return s;
+}
+
+TDbServer DbTest::Server() {
+    return TDbServer::FromEnvironment();
+}
+
+QString DbTest::Schema() {
+    return QStringLiteral("vorn_") + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void DbTest::SetUpTestSuite() {
+    static bool loaded = false;
+    if (loaded) return;
+    const TDbServer s = Server();
+    ASSERT_FALSE(s.Dir.isEmpty()) << "VORN_TEST_DB_DIR is not set: run the tests through ctest";
+    ASSERT_TRUE(
+        runScript({QStringLiteral("load"), s.Dir, Schema(), SourceDir() + QStringLiteral("/db/schema.sql")}))
+        << "cannot load the schema into the test server in " << s.Dir.toStdString();
+    loaded = true;
+}
+
+void DbTest::SetUp() {
+    const TDbServer s = Server();
+    QStringList truncates;
+    for (const QString& t :
+         s.Query(Schema(),
+                 QStringLiteral("select table_name from information_schema.tables where table_schema='%1'")
+                     .arg(Schema())))
+        truncates << QStringLiteral("TRUNCATE TABLE `%1`;").arg(t);
+    ASSERT_TRUE(s.Run({Schema()}, truncates.join(QLatin1Char('\n')).toUtf8()));
+    m_holder = std::make_unique<TCbase>(s.Settings(Schema()));
+    ASSERT_TRUE(m_holder->IsConnected()) << "cannot connect to the test server on port " << s.Port;
+    SetCbase(m_holder.get());
+}
+
+void DbTest::TearDown() {
+    SetCbase(nullptr);
+    m_holder.reset();
+}
+
+QStringList DbTest::Rows(const QString& sql) {
+    return Server().Query(Schema(), sql);
+}
+
+PrivateDbServer::PrivateDbServer(const QString& dir, int port) {
+    m_server.Dir = dir;
+    m_server.Port = port;
+}
+
+PrivateDbServer::~PrivateDbServer() {
+    Stop();
+}
+
+bool PrivateDbServer::Start() {
+    return runScript({QStringLiteral("start"), m_server.Dir, QString::number(m_server.Port)});
+}
+
+bool PrivateDbServer::Stop() {
+    return runScript({QStringLiteral("stop"), m_server.Dir});
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The test database: the private MariaDB server that CTest starts for the run
+// (scripts/mariadb), one schema per test program loaded from db/schema.sql, every
+// table emptied before each test.
+#include "data/uExpress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+struct TDbServer {
+    QString Dir;
+    int Port = 0;
+    // The server CTest started for this run.
+    static TDbServer FromEnvironment();
+    // Admin client; one line per row, columns separated by TAB. Fails the test on error.
+    QStringList Query(const QString& schema, const QString& sql) const;
+    bool Run(const QStringList& args, const QByteArray& input = {}, QByteArray* out = nullptr) const;
+    TMySqlSettings Settings(const QString& schema) const;
+};
+
+class DbTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Schema of this test program: "vorn_" and the program's name.
+    static QString Schema();
+    // Rows of a query on the test schema, through the admin client.
+    static QStringList Rows(const QString& sql);
+    static TDbServer Server();
+
+    std::unique_ptr<TCbase> m_holder;
+};
+
+// A server of a test's own, for tests that stop and start it.
+class PrivateDbServer {
+public:
+    PrivateDbServer(const QString& dir, int port);
+    ~PrivateDbServer();
+    bool Start();
+    bool Stop();
+    TDbServer Server() const { return m_server; }
+
+private:
+    TDbServer m_server;
+};
