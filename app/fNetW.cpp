@@ -4,8 +4,10 @@
 #include "app/uComPort.h"
 #include "app/uPrompts.h"
 #include "app/uShared.h"
+#include "data/uExpress.h"
 #include "weighing/uScale.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -46,6 +48,8 @@ TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHin
     m_splash->setModal(false);
     m_splash->show();
     Shared().CurrentSpec.ClearSpec();
+    m_cbase = std::make_unique<TCbase>(ReadMySqlSettings(QCoreApplication::applicationFilePath()));
+    SetCbase(m_cbase.get());
     setWindowTitle(QStringLiteral("Vorn Packaging System"));
     SetPromptParent(this);
     bindDisplay();
@@ -101,7 +105,19 @@ void TfrmNetW::FormShow() {
     Shared().NetWeightDone = false;
     Shared().IniFileName = DefaultIniFileName();
     ReadSetup();
+    if (!Cbase() || !Cbase()->IsConnected()) {
+        ShowMessageBox(QStringLiteral("Unable to open Connection to MySQL Database!!!"), TMsgKind::Error,
+                       TMsgButtons::Ok);
+        closeSplash();
+        // Closing the only window ends the program once the event loop runs.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     InitStation();
+    closeSplash();
+}
+
+void TfrmNetW::closeSplash() {
     if (m_splash) {
         m_splash->close();
         m_splash->deleteLater();

@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <memory>
+
 class QLabel;
 class TComPort;
+class TCbase;
 class TScaleLink;
 class TfrmAbout;
 
@@ -31,8 +34,10 @@ protected:
 
 private:
     void FormShow();
+    void closeSplash();
     void bindDisplay();
 
+    std::unique_ptr<TCbase> m_cbase;
     TfrmAbout* m_splash = nullptr;
     bool m_shown = false;
     QHash<int, QLabel*> m_labels;
