@@ -19,8 +19,9 @@ function(vorn_add_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set(env "VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VORN_BINARY_DIR=${PROJECT_BINARY_DIR}"
           "VORN_SIM=$<TARGET_FILE:vorn-sim>" "VORN_STATION=$<TARGET_FILE:vorn>"
+          "VORN_DBFSERVER=$<TARGET_FILE:vorn-dbfserver>"
           "QT_QPA_PLATFORM=offscreen")
-  add_dependencies(${name} vorn vorn-sim)
+  add_dependencies(${name} vorn vorn-sim vorn-dbfserver)
   if(T_DB)
     list(APPEND env "VORN_TEST_DB_DIR=${VORN_TEST_DB_DIR}" "VORN_TEST_DB_PORT=${VORN_TEST_DB_PORT}")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vorn_db)
