@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -68,11 +69,20 @@ public:
     quint16 Port() const { return m_server.serverPort(); }
 
 private:
+    // What one connection has received but not yet served.
+    struct TClient {
+        QByteArray Buffer;
+        bool Discarding = false; // inside a line that was too long
+    };
+
     void accept(QTcpSocket* s) {
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        s->setProperty("discarding", false);
+        m_clients.insert(s, TClient{});
         connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_clients.remove(s);
+            s->deleteLater();
+        });
     }
 
     void refuse(QTcpSocket* s, const QString& why, const QByteArray& line) {
@@ -82,40 +92,41 @@ private:
     }
 
     void serve(QTcpSocket* s) {
-        QByteArray buffer = s->property("buffer").toByteArray() + s->readAll();
-        bool discarding = s->property("discarding").toBool();
+        TClient& c = m_clients[s];
+        c.Buffer += s->readAll();
         QByteArray replies;
-        qsizetype lf;
-        while ((lf = buffer.indexOf('\n')) >= 0) {
-            const QByteArray line = buffer.left(lf);
-            buffer.remove(0, lf + 1);
-            if (discarding) {
+        qsizetype from = 0, lf;
+        while ((lf = c.Buffer.indexOf('\n', from)) >= 0) {
+            const QByteArray line = c.Buffer.mid(from, lf - from);
+            from = lf + 1;
+            if (c.Discarding) {
                 // The rest of a line that was too long, refused already.
-                discarding = false;
+                c.Discarding = false;
                 continue;
             }
             QString why;
             const QByteArray reply = m_store.HandleLine(line, why);
             if (reply == "ERROR")
                 refuse(s, why, line);
-            replies += reply + '\n';
+            replies += reply;
+            replies += '\n';
         }
-        if (buffer.size() > plant::kMaxLine) {
-            if (!discarding) {
-                refuse(s, QStringLiteral("line too long"), buffer);
+        c.Buffer.remove(0, from);
+        if (c.Buffer.size() > plant::kMaxLine) {
+            if (!c.Discarding) {
+                refuse(s, QStringLiteral("line too long"), c.Buffer);
                 replies += "ERROR\n";
             }
-            discarding = true;
-            buffer.clear();
+            c.Discarding = true;
+            c.Buffer.clear();
         }
-        s->setProperty("buffer", buffer);
-        s->setProperty("discarding", discarding);
         if (!replies.isEmpty())
             s->write(replies);
     }
 
     QTcpServer m_server;
     plant::TDbfStore& m_store;
+    QHash<QTcpSocket*, TClient> m_clients;
 };
 
 } // namespace
