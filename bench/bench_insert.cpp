@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     s.Schema = args[2];
     s.User = QStringLiteral("vorn");
     s.Password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD") ? qEnvironmentVariable("VORN_DB_PASSWORD")
-                                                                 : QStringLiteral("vorn");
+                                                               : QStringLiteral("vorn");
     const int count = args[3].toInt();
     TCbase holder(s);
     if (!holder.IsConnected()) {
@@ -32,23 +32,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     SetCbase(&holder);
-    const QString sql = QStringLiteral("insert into weight (machine, dat_e, tim_e, pack_size, act_wgt, fill_head, "
-                                       "defective) values (5, curdate(), date_format(now(),'%H%i'), 340, 341.25, 0, 0)");
+    const QString sql =
+        QStringLiteral("insert into weight (machine, dat_e, tim_e, pack_size, act_wgt, fill_head, "
+                       "defective) values (5, curdate(), date_format(now(),'%H%i'), 340, 341.25, 0, 0)");
     std::vector<double> us;
     us.reserve(size_t(count));
     int failed = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!RunSql(sql))
-            ++failed;
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        if (!RunSql(sql)) ++failed;
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::sort(us.begin(), us.end());
     const auto pct = [&](double p) { return us[std::min(us.size() - 1, size_t(p * double(us.size())))]; };
-    QTextStream(stdout) << QString::asprintf("RunSql: %d inserts in %.3f s = %.0f/s, p50 %.1f us, p99 %.1f us, "
-                                             "failed %d\n",
-                                             count, total, count / total, pct(0.50), pct(0.99), failed);
+    QTextStream(stdout) << QString::asprintf(
+        "RunSql: %d inserts in %.3f s = %.0f/s, p50 %.1f us, p99 %.1f us, "
+        "failed %d\n",
+        count, total, count / total, pct(0.50), pct(0.99), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -25,8 +25,7 @@ int connectTo(int port) {
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-        return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -36,8 +35,7 @@ bool sendAll(int fd, const std::string& s) {
     size_t done = 0;
     while (done < s.size()) {
         const ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
@@ -48,8 +46,7 @@ template <typename F> bool readUntil(int fd, std::string& buf, F complete) {
     char chunk[4096];
     while (!complete(buf)) {
         const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n <= 0)
-            return false;
+        if (n <= 0) return false;
         buf.append(chunk, size_t(n));
     }
     return true;
@@ -57,10 +54,8 @@ template <typename F> bool readUntil(int fd, std::string& buf, F complete) {
 
 bool redisReply(const std::string& b) {
     const size_t crlf = b.find("\r\n");
-    if (crlf == std::string::npos)
-        return false;
-    if (b[0] != '$')
-        return true;
+    if (crlf == std::string::npos) return false;
+    if (b[0] != '$') return true;
     const long len = std::strtol(b.c_str() + 1, nullptr, 10);
     return len < 0 || b.size() >= crlf + 2 + size_t(len) + 2;
 }
@@ -100,16 +95,16 @@ int main(int argc, char** argv) {
             for (int i = 0; i < each; ++i) {
                 const auto t0 = std::chrono::steady_clock::now();
                 buf.clear();
-                const bool ok = sendAll(fd, request) &&
-                                (redis ? readUntil(fd, buf, redisReply)
-                                       : readUntil(fd, buf, [](const std::string& b) {
-                                             return b.find('\n') != std::string::npos;
-                                         }));
+                const bool ok = sendAll(fd, request) && (redis ? readUntil(fd, buf, redisReply)
+                                                               : readUntil(fd, buf, [](const std::string& b) {
+                                                                     return b.find('\n') != std::string::npos;
+                                                                 }));
                 if (!ok || (!redis && buf.rfind("ERROR", 0) == 0)) {
                     __atomic_add_fetch(&failed, 1, __ATOMIC_RELAXED);
                     break;
                 }
-                l.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+                l.push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
             }
             close(fd);
         });
@@ -126,8 +121,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto pct = [&](double p) { return all[std::min(all.size() - 1, size_t(p * double(all.size())))]; };
-    std::printf("%-5s %d client(s): %zu round trips in %.2f s = %.0f/s, p50 %.1f us, p99 %.1f us%s\n", argv[1],
-                clients, all.size(), secs, double(all.size()) / secs, pct(0.5), pct(0.99),
+    std::printf("%-5s %d client(s): %zu round trips in %.2f s = %.0f/s, p50 %.1f us, p99 %.1f us%s\n",
+                argv[1], clients, all.size(), secs, double(all.size()) / secs, pct(0.5), pct(0.99),
                 failed ? " (FAILURES)" : "");
     return failed ? 1 : 0;
 }

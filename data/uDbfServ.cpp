@@ -17,8 +17,7 @@ qsizetype entryFor(const TStringListDbf& list, const QString& name) {
         const QString& e = list.at(i);
         const qsizetype eq = e.indexOf(QLatin1Char('='));
         const QStringView n = eq >= 0 ? QStringView(e).left(eq) : QStringView(e);
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }
@@ -26,16 +25,14 @@ qsizetype entryFor(const TStringListDbf& list, const QString& name) {
 // Texts travel as Latin-1 on the wire; TAB, CR and LF would break the framing.
 bool travels(const QString& entry) {
     for (QChar c : entry)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            return false;
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) return false;
     return true;
 }
 } // namespace
 
 QString DbfValue(const TStringListDbf& list, const QString& name) {
     const qsizetype i = entryFor(list, name);
-    if (i < 0)
-        return {};
+    if (i < 0) return {};
     const QString& e = list.at(i);
     const qsizetype eq = e.indexOf(QLatin1Char('='));
     return eq >= 0 ? e.mid(eq + 1) : QString();
@@ -57,7 +54,9 @@ void DbfAdd(TStringListDbf& list, const QString& name, const QString& text) {
     list.append(name + QLatin1Char('=') + text);
 }
 
-void DbfAddInt(TStringListDbf& list, const QString& name, int value) { DbfAdd(list, name, QString::number(value)); }
+void DbfAddInt(TStringListDbf& list, const QString& name, int value) {
+    DbfAdd(list, name, QString::number(value));
+}
 
 void DbfAddBool(TStringListDbf& list, const QString& name, bool value) {
     DbfAdd(list, name, value ? QStringLiteral("T") : QStringLiteral("F"));
@@ -103,26 +102,24 @@ TdbfServ::TdbfServ(const QString& host, int port, QObject* parent)
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         qCInfo(lcDbf) << "connected to" << m_host << m_port;
         emit connectedChanged(true);
-        if (m_wait && !m_waiting)
-            m_wait->quit();
+        if (m_wait && !m_waiting) m_wait->quit();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         qCInfo(lcDbf) << "disconnected from" << m_host << m_port;
         m_buffer.clear();
         emit connectedChanged(false);
-        if (m_wait)
-            m_wait->quit();
+        if (m_wait) m_wait->quit();
         m_reconnectTimer->start();
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        if (m_socket->state() != QAbstractSocket::ConnectedState && e != QAbstractSocket::RemoteHostClosedError) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState &&
+            e != QAbstractSocket::RemoteHostClosedError) {
             qCDebug(lcDbf) << "cannot connect to" << m_host << m_port << ":" << m_socket->errorString();
             m_reconnectTimer->start();
         }
     });
     connect(m_replyTimer, &QTimer::timeout, this, [this] {
-        if (m_wait && m_waiting)
-            m_wait->quit();
+        if (m_wait && m_waiting) m_wait->quit();
     });
     connect(m_quietTimer, &QTimer::timeout, this, [this] {
         // A peer that does not end its reply with a line end: the quiet gap ends it.
@@ -144,19 +141,18 @@ TdbfServ::~TdbfServ() {
 }
 
 void TdbfServ::connectNow() {
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->abort();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) m_socket->abort();
     m_buffer.clear();
     m_socket->connectToHost(m_host, m_port);
 }
 
-bool TdbfServ::IsDbfConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool TdbfServ::IsDbfConnected() const {
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 bool TdbfServ::WaitConnected(int timeoutMs) {
-    if (IsDbfConnected())
-        return true;
-    if (m_wait)
-        return false;
+    if (IsDbfConnected()) return true;
+    if (m_wait) return false;
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -188,8 +184,7 @@ void TdbfServ::onReadyRead() {
     }
     m_quietTimer->stop();
     QByteArray line = m_buffer.left(lf);
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
     m_buffer.remove(0, lf + 1);
     finishReply(line);
 }
@@ -197,8 +192,7 @@ void TdbfServ::onReadyRead() {
 void TdbfServ::finishReply(const QByteArray& line) {
     m_reply = ParseDbfReply(line);
     m_gotReply = true;
-    if (m_wait)
-        m_wait->quit();
+    if (m_wait) m_wait->quit();
 }
 
 void TdbfServ::dropConnection() {
@@ -211,8 +205,7 @@ void TdbfServ::dropConnection() {
 }
 
 bool TdbfServ::request(const QByteArray& bytes, TDbfReply& reply) {
-    if (!IsDbfConnected())
-        return false;
+    if (!IsDbfConnected()) return false;
     if (m_waiting || m_wait) {
         qCWarning(lcDbf) << "a request while another waits on the same client was refused";
         return false;
@@ -224,16 +217,14 @@ bool TdbfServ::request(const QByteArray& bytes, TDbfReply& reply) {
     m_wait = &loop;
     m_socket->write(bytes);
     m_replyTimer->start();
-    if (!m_gotReply)
-        loop.exec();
+    if (!m_gotReply) loop.exec();
     m_wait = nullptr;
     m_waiting = false;
     m_replyTimer->stop();
     m_quietTimer->stop();
     if (!m_gotReply) {
         qCWarning(lcDbf) << "no reply within" << kReplyTimeoutMs << "ms:" << bytes.left(40);
-        if (IsDbfConnected())
-            dropConnection();
+        if (IsDbfConnected()) dropConnection();
         return false;
     }
     reply = m_reply;
@@ -241,21 +232,17 @@ bool TdbfServ::request(const QByteArray& bytes, TDbfReply& reply) {
 }
 
 bool TdbfServ::ReadRecord(const QString& table, int record, TStringListDbf& target) {
-    if (!IsDbfConnected())
-        return false;
+    if (!IsDbfConnected()) return false;
     TDbfReply reply;
     const bool ok = request(DbfReadRequest(table, record), reply);
-    if (ok && reply.Kind == TDbfReply::Data)
-        m_lastData = reply.Entries;
+    if (ok && reply.Kind == TDbfReply::Data) m_lastData = reply.Entries;
     target.clear();
-    if (ok)
-        target.append(m_lastData);
+    if (ok) target.append(m_lastData);
     return ok;
 }
 
 bool TdbfServ::WriteRecord(const QString& table, int record, const TStringListDbf& source) {
-    if (!IsDbfConnected())
-        return false;
+    if (!IsDbfConnected()) return false;
     for (const QString& e : source) {
         if (!travels(e)) {
             qCWarning(lcDbf) << "a value with TAB or a line end cannot be written to" << table << record;
@@ -264,16 +251,13 @@ bool TdbfServ::WriteRecord(const QString& table, int record, const TStringListDb
     }
     TDbfReply reply;
     const bool ok = request(DbfWriteRequest(table, record, source), reply);
-    if (ok && reply.Kind == TDbfReply::Data)
-        m_lastData = reply.Entries;
+    if (ok && reply.Kind == TDbfReply::Data) m_lastData = reply.Entries;
     return ok;
 }
 
 bool TdbfServ::FindRecord(const QString& table, const QString& field, TStringListDbf& target, int value) {
     for (int record = 1;; ++record) {
-        if (!ReadRecord(table, record, target))
-            return false;
-        if (DbfInt(target, field) == value)
-            return true;
+        if (!ReadRecord(table, record, target)) return false;
+        if (DbfInt(target, field) == value) return true;
     }
 }

@@ -36,8 +36,7 @@ bool applySeed(plant::TDbfStore& store, const QString& path) {
     while (!f.atEnd()) {
         ++lineNo;
         const QByteArray line = f.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
+        if (line.isEmpty() || line.startsWith('#')) continue;
         QList<QByteArray> parts = line.split('|');
         for (QByteArray& p : parts)
             p = p.trimmed();
@@ -86,8 +85,8 @@ private:
     }
 
     void refuse(QTcpSocket* s, const QString& why, const QByteArray& line) {
-        err() << "vorn-dbfserver: refused from " << s->peerAddress().toString() << ":" << s->peerPort() << ": "
-              << why << ": " << QString::fromLatin1(line.left(60)).toHtmlEscaped() << "\n";
+        err() << "vorn-dbfserver: refused from " << s->peerAddress().toString() << ":" << s->peerPort()
+              << ": " << why << ": " << QString::fromLatin1(line.left(60)).toHtmlEscaped() << "\n";
         err().flush();
     }
 
@@ -106,8 +105,7 @@ private:
             }
             QString why;
             const QByteArray reply = m_store.HandleLine(line, why);
-            if (reply == "ERROR")
-                refuse(s, why, line);
+            if (reply == "ERROR") refuse(s, why, line);
             replies += reply;
             replies += '\n';
         }
@@ -120,8 +118,7 @@ private:
             c.Discarding = true;
             c.Buffer.clear();
         }
-        if (!replies.isEmpty())
-            s->write(replies);
+        if (!replies.isEmpty()) s->write(replies);
     }
 
     QTcpServer m_server;
@@ -168,8 +165,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     plant::TDbfStore store(p.value(data), cat);
-    if (p.isSet(seed) && !applySeed(store, p.value(seed)))
-        return 1;
+    if (p.isSet(seed) && !applySeed(store, p.value(seed))) return 1;
     TServer server(store);
     QHostAddress addr;
     if (!addr.setAddress(p.value(listen))) {

@@ -7,24 +7,20 @@ namespace plant {
 
 int TDbfTableDef::FieldIndex(const QByteArray& upperName) const {
     for (int i = 0; i < Fields.size(); ++i)
-        if (Fields[i].Name == upperName)
-            return i;
+        if (Fields[i].Name == upperName) return i;
     return -1;
 }
 
 QVector<QByteArray> ExpandName(const QByteArray& pattern, bool* ok) {
-    if (ok)
-        *ok = true;
+    if (ok) *ok = true;
     const qsizetype open = pattern.indexOf('{');
-    if (open < 0)
-        return {pattern};
+    if (open < 0) return {pattern};
     static const QRegularExpression range(QStringLiteral("^\\{(\\d+)\\.\\.(\\d+)\\}$"));
     const qsizetype close = pattern.indexOf('}', open);
     const auto m = close > open ? range.match(QString::fromLatin1(pattern.mid(open, close - open + 1)))
                                 : QRegularExpressionMatch();
     if (!m.hasMatch()) {
-        if (ok)
-            *ok = false;
+        if (ok) *ok = false;
         return {};
     }
     QVector<QByteArray> out;
@@ -43,8 +39,7 @@ bool TDbfCatalogue::Load(const QByteArray& text) {
     for (const QByteArray& raw : joined.split('\n')) {
         ++lineNo;
         const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
+        if (line.isEmpty() || line.startsWith('#')) continue;
         const QList<QByteArray> words = line.simplified().split(' ');
         bool ok = true;
         const QVector<QByteArray> tables = ExpandName(words[0].toLower(), &ok);
@@ -66,8 +61,7 @@ bool TDbfCatalogue::Load(const QByteArray& text) {
             const QVector<QByteArray> names = ExpandName(parts[0].toUpper(), &expanded);
             ok = ok && expanded;
             for (const QByteArray& name : names) {
-                if (name.isEmpty() || name.size() > 10)
-                    ok = false;
+                if (name.isEmpty() || name.size() > 10) ok = false;
                 f.Name = name;
                 fields.append(f);
             }

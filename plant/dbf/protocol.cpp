@@ -7,19 +7,16 @@ bool isNameChar(char c) {
 }
 
 bool isName(const QByteArray& s, qsizetype maxLength) {
-    if (s.isEmpty() || s.size() > maxLength)
-        return false;
+    if (s.isEmpty() || s.size() > maxLength) return false;
     for (char c : s)
-        if (!isNameChar(c))
-            return false;
+        if (!isNameChar(c)) return false;
     return true;
 }
 } // namespace
 
 bool ParseDbfRequest(const QByteArray& rawLine, TDbfRequest& out, QString& why) {
     QByteArray line = rawLine;
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
     const QList<QByteArray> pieces = line.split('\t');
     if (pieces.size() < 3) {
         why = QStringLiteral("not a request");
@@ -58,8 +55,7 @@ bool ParseDbfRequest(const QByteArray& rawLine, TDbfRequest& out, QString& why) 
     }
     for (qsizetype i = 3; i < pieces.size(); ++i) {
         const QByteArray& e = pieces[i];
-        if (e.isEmpty())
-            continue; // the TAB before the line end
+        if (e.isEmpty()) continue; // the TAB before the line end
         const qsizetype eq = e.indexOf('=');
         if (eq <= 0 || !isName(e.left(eq), 10)) {
             why = QStringLiteral("bad field entry");

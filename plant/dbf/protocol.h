@@ -7,8 +7,8 @@
 namespace plant {
 
 struct TDbfRequest {
-    char Verb = 0;      // 'R' or 'W'
-    QByteArray Table;   // lower case, [a-z0-9_]
+    char Verb = 0;    // 'R' or 'W'
+    QByteArray Table; // lower case, [a-z0-9_]
     int Record = -1;
     QList<QByteArray> Entries; // "NAME=value", in order
 };

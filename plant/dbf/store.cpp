@@ -18,8 +18,7 @@ TDbfStore::~TDbfStore() {
 }
 
 DBFHandle TDbfStore::open(const QByteArray& table, QString& why) {
-    if (DBFHandle h = m_open.value(table))
-        return h;
+    if (DBFHandle h = m_open.value(table)) return h;
     const TDbfTableDef* def = m_catalogue.Table(table);
     if (!def) {
         why = QStringLiteral("unknown table");
@@ -33,9 +32,10 @@ DBFHandle TDbfStore::open(const QByteArray& table, QString& why) {
         // Latin-1 (ANSI) texts, as the stations send them.
         h = DBFCreateEx(path.constData(), "LDID/87");
         for (const TDbfField& f : def->Fields) {
-            const DBFFieldType t = f.Type == 'L' ? FTLogical : f.Type == 'C' ? FTString
-                                                       : f.Decimals > 0 ? FTDouble
-                                                                        : FTInteger;
+            const DBFFieldType t = f.Type == 'L'    ? FTLogical
+                                   : f.Type == 'C'  ? FTString
+                                   : f.Decimals > 0 ? FTDouble
+                                                    : FTInteger;
             if (h && DBFAddField(h, f.Name.constData(), t, f.Width, f.Decimals) < 0) {
                 DBFClose(h);
                 h = nullptr;
@@ -75,8 +75,7 @@ QByteArray TDbfStore::read(DBFHandle h, int record, QString& why) {
         } else if (!DBFIsAttributeNULL(h, record, i)) {
             value = QByteArray(DBFReadStringAttribute(h, record, i)).trimmed();
         }
-        if (i > 0)
-            out += '\t';
+        if (i > 0) out += '\t';
         out += QByteArray(name) + '=' + value;
     }
     return out;
@@ -107,8 +106,7 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
             if (!ok) {
                 const double v = value.toDouble(&ok);
                 char text[64];
-                ok = ok && std::isfinite(v) &&
-                     std::snprintf(text, sizeof text, "%.*f", decimals, v) <= width;
+                ok = ok && std::isfinite(v) && std::snprintf(text, sizeof text, "%.*f", decimals, v) <= width;
             }
             if (!ok) {
                 why = QStringLiteral("not a number for ") + QString::fromLatin1(name);
@@ -123,9 +121,9 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
         } else if (value.size() > width) {
             value.truncate(width);
         }
-        auto same = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Field == field; });
-        if (same != pending.end())
-            pending.erase(same);
+        auto same =
+            std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Field == field; });
+        if (same != pending.end()) pending.erase(same);
         pending.append({field, value});
     }
     // A write past the end adds blank records up to the one named.
@@ -156,15 +154,14 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
 
 QByteArray TDbfStore::Handle(const TDbfRequest& request, QString& why) {
     DBFHandle h = open(request.Table, why);
-    if (!h)
-        return "ERROR";
-    return request.Verb == 'R' ? read(h, request.Record, why) : write(h, request.Record, request.Entries, why);
+    if (!h) return "ERROR";
+    return request.Verb == 'R' ? read(h, request.Record, why)
+                               : write(h, request.Record, request.Entries, why);
 }
 
 QByteArray TDbfStore::HandleLine(const QByteArray& line, QString& why) {
     TDbfRequest request;
-    if (!ParseDbfRequest(line, request, why))
-        return "ERROR";
+    if (!ParseDbfRequest(line, request, why)) return "ERROR";
     return Handle(request, why);
 }
 

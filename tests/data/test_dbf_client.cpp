@@ -48,14 +48,12 @@ private:
         while ((lf = m_pending.indexOf('\n')) >= 0) {
             requests << m_pending.left(lf + 1);
             m_pending.remove(0, lf + 1);
-            if (m_script.empty())
-                continue;
+            if (m_script.empty()) continue;
             const TAnswer a = m_script.front();
             m_script.pop_front();
             QPointer<QTcpSocket> target(s);
             QTimer::singleShot(a.DelayMs, this, [target, a] {
-                if (target)
-                    target->write(a.Bytes);
+                if (target) target->write(a.Bytes);
             });
         }
     }
@@ -161,9 +159,9 @@ TEST_F(DbfClient, FindRecordScansFromRecordOne) {
     TdbfServ client("127.0.0.1", server.Port());
     ASSERT_TRUE(client.WaitConnected(3000));
     for (int r = 0; r <= 3; ++r)
-        ASSERT_TRUE(client.WriteRecord("flavour", r, entries({QByteArray("FLV_CODE=" + QByteArray::number(10 + r))
-                                                                  .constData(),
-                                                              "FLV_DESC=x"})));
+        ASSERT_TRUE(client.WriteRecord(
+            "flavour", r,
+            entries({QByteArray("FLV_CODE=" + QByteArray::number(10 + r)).constData(), "FLV_DESC=x"})));
     TStringListDbf rec;
     EXPECT_TRUE(client.FindRecord("flavour", "FLV_CODE", rec, 12));
     EXPECT_EQ(DbfInt(rec, "FLV_CODE"), 12);

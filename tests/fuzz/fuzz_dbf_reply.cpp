@@ -7,8 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray line(reinterpret_cast<const char*>(data), qsizetype(size));
     const TDbfReply r = ParseDbfReply(line);
-    if (r.Kind == TDbfReply::Data && r.Entries.size() != line.count('\t') + 1)
-        std::abort();
+    if (r.Kind == TDbfReply::Data && r.Entries.size() != line.count('\t') + 1) std::abort();
     TStringListDbf list;
     list.append(r.Entries);
     (void)DbfInt(list, QStringLiteral("WEIGHT"));

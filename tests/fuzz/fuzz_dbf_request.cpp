@@ -11,12 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString why;
     if (plant::ParseDbfRequest(line, r, why)) {
         for (char c : r.Table)
-            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-                std::abort();
-        if (r.Table.isEmpty() || r.Record < 0 || r.Record > plant::kMaxRecord)
-            std::abort();
-        if (r.Verb != 'R' && r.Verb != 'W')
-            std::abort();
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) std::abort();
+        if (r.Table.isEmpty() || r.Record < 0 || r.Record > plant::kMaxRecord) std::abort();
+        if (r.Verb != 'R' && r.Verb != 'W') std::abort();
     }
     return 0;
 }

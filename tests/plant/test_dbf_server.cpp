@@ -18,7 +18,8 @@
 namespace {
 QByteArray catalogueText() {
     QFile f(SourceDir() + "/plant/dbf-tables.txt");
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
+    return f.readAll();
 }
 
 class DbfStore : public ::testing::Test {
@@ -48,8 +49,7 @@ public:
     }
     QByteArray Line() {
         while (!m_socket.canReadLine())
-            if (!m_socket.waitForReadyRead(3000))
-                return "<no reply>";
+            if (!m_socket.waitForReadyRead(3000)) return "<no reply>";
         return m_socket.readLine();
     }
     QTcpSocket& Socket() { return m_socket; }
@@ -66,6 +66,7 @@ TEST(DbfCatalogue, ExpandsNumberedFamilies) {
         EXPECT_NE(cat.Table(t), nullptr) << t;
     EXPECT_EQ(cat.Table("grinder58"), nullptr);
     const plant::TDbfTableDef* errs = cat.Table("pkgerrs");
+    ASSERT_NE(errs, nullptr);
     EXPECT_GE(errs->FieldIndex("ERR_REFD57"), 0);
     EXPECT_GE(errs->FieldIndex("PKG_ERR8"), 0);
     EXPECT_GE(cat.Table("pkgstat")->FieldIndex("PMSTART2"), 0);
@@ -108,8 +109,8 @@ TEST(DbfRequest, RefusedLines) {
 
 TEST_F(DbfStore, WritesAllOrNothingAndTheLastOccurrenceWins) {
     EXPECT_EQ(handle("W\tpkgst14\t1\tSTEP=3\tLOG_603=T\tSTEP=4\t"), "DONE");
-    EXPECT_EQ(handle("R\tpkgst14\t1"),
-              "LOG_14=F\tLOG_407=F\tLOG_603=T\tLOG_WB=F\tMACH_DEST=\tSTEP=4\tSRC_BIN=\tDEST_BIN=\tDT_207=\tDT_212=");
+    EXPECT_EQ(handle("R\tpkgst14\t1"), "LOG_14=F\tLOG_407=F\tLOG_603=T\tLOG_WB=F\tMACH_DEST=\tSTEP=4\tSRC_"
+                                       "BIN=\tDEST_BIN=\tDT_207=\tDT_212=");
     EXPECT_EQ(handle("W\tpkgst14\t1\tSTEP=9\tNOPE=1\t"), "ERROR");
     EXPECT_EQ(handle("W\tpkgst14\t1\tSTEP=9\tDT_207=abc\t"), "ERROR");
     EXPECT_EQ(handle("W\tpkgst14\t1\tSTEP=9\tLOG_14=maybe\t"), "ERROR");
@@ -124,7 +125,8 @@ TEST_F(DbfStore, RecordsAreRowsAndAWritePastTheEndExtendsTheTable) {
     EXPECT_EQ(handle("W\tgrinder3\t4\tBLEND_NO=7\tBLEND_DESC=  House  \t"), "DONE");
     EXPECT_EQ(store.RecordCount("grinder3"), 5);
     EXPECT_TRUE(handle("R\tgrinder3\t0").startsWith("WEIGHT=\tGAS_FLG=")) << "blank records before it";
-    EXPECT_TRUE(handle("R\tgrinder3\t4").contains("BLEND_DESC=House\tBLEND_NO=7")) << "values come back trimmed";
+    EXPECT_TRUE(handle("R\tgrinder3\t4").contains("BLEND_DESC=House\tBLEND_NO=7"))
+        << "values come back trimmed";
     EXPECT_EQ(handle("R\tgrinder3\t5"), "ERROR");
     EXPECT_EQ(handle("R\tno_such_table\t1"), "ERROR");
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("no_such_table.dbf")));
@@ -147,7 +149,8 @@ TEST_F(DbfStore, FilesAreRealDbaseFiles) {
     EXPECT_EQ(DBFGetRecordCount(h), 3);
     EXPECT_EQ(DBFReadIntegerAttribute(h, 2, DBFGetFieldIndex(h, "WEIGHT")), 250);
     EXPECT_EQ(QByteArray(DBFReadStringAttribute(h, 2, DBFGetFieldIndex(h, "BLEND_DESC"))),
-              QByteArray("Caf\xe9 Cr\xe8me")) << "Latin-1 bytes as sent";
+              QByteArray("Caf\xe9 Cr\xe8me"))
+        << "Latin-1 bytes as sent";
     DBFClose(h);
 }
 
@@ -161,8 +164,8 @@ TEST_F(DbfServerWire, AnswersEachRequestLineWithOneLine) {
     Wire w(server.Port());
     ASSERT_TRUE(w.Connected());
     EXPECT_EQ(w.Ask("W\tpkgst14\t1\tLOG_603=F\t\n"), "DONE\n");
-    EXPECT_EQ(w.Ask("R\tpkgst14\t1\n"),
-              "LOG_14=F\tLOG_407=F\tLOG_603=F\tLOG_WB=F\tMACH_DEST=\tSTEP=\tSRC_BIN=\tDEST_BIN=\tDT_207=\tDT_212=\n");
+    EXPECT_EQ(w.Ask("R\tpkgst14\t1\n"), "LOG_14=F\tLOG_407=F\tLOG_603=F\tLOG_WB=F\tMACH_DEST=\tSTEP=\tSRC_"
+                                        "BIN=\tDEST_BIN=\tDT_207=\tDT_212=\n");
     // Two requests in one packet get two replies, in order.
     w.Socket().write("R\tpkgst14\t0\nR\tpkgst14\t9\n");
     EXPECT_TRUE(w.Line().startsWith("LOG_14="));
@@ -171,9 +174,9 @@ TEST_F(DbfServerWire, AnswersEachRequestLineWithOneLine) {
 
 TEST_F(DbfServerWire, RefusesBadRequestsStaysUpAndLogsThem) {
     Wire w(server.Port());
-    for (const QByteArray& bad : {QByteArray("X\tpkgstat\t1\n"), QByteArray("R\t..\t1\n"),
-                                  QByteArray("R\t..%2Fetc%2Fpasswd\t1\n"), QByteArray("W\t/tmp/x\t1\tA=1\t\n"),
-                                  QByteArray("R\tpkgstat\tone\n"), QByteArray("garbage\n")})
+    for (const QByteArray& bad :
+         {QByteArray("X\tpkgstat\t1\n"), QByteArray("R\t..\t1\n"), QByteArray("R\t..%2Fetc%2Fpasswd\t1\n"),
+          QByteArray("W\t/tmp/x\t1\tA=1\t\n"), QByteArray("R\tpkgstat\tone\n"), QByteArray("garbage\n")})
         EXPECT_EQ(w.Ask(bad), "ERROR\n") << bad.constData();
     // An overlong line is refused once and the connection goes on afterwards.
     w.Socket().write(QByteArray(200 * 1024, 'A'));
@@ -198,16 +201,16 @@ TEST_F(DbfServerWire, ManyClientsAtOnce) {
     // Interleaved: every client writes its own record, then everyone reads back.
     for (int i = 0; i < kEach; ++i)
         for (int c = 0; c < kClients; ++c)
-            wires[size_t(c)]->Socket().write("W\ticass\t" + QByteArray::number(c + 1) + "\tWEIGHT=" +
-                                             QByteArray::number(i) + "\tMACH_NO=" + QByteArray::number(c) +
-                                             "\t\n");
+            wires[size_t(c)]->Socket().write("W\ticass\t" + QByteArray::number(c + 1) +
+                                             "\tWEIGHT=" + QByteArray::number(i) +
+                                             "\tMACH_NO=" + QByteArray::number(c) + "\t\n");
     for (int c = 0; c < kClients; ++c)
         for (int i = 0; i < kEach; ++i)
             ASSERT_EQ(wires[size_t(c)]->Line(), "DONE\n") << "client " << c << " request " << i;
     for (int c = 0; c < kClients; ++c) {
         const QByteArray rec = wires[size_t(c)]->Ask("R\ticass\t" + QByteArray::number(c + 1) + "\n");
-        EXPECT_TRUE(rec.contains("\tWEIGHT=" + QByteArray::number(kEach - 1) + "\tMACH_NO=" + QByteArray::number(c) +
-                                 "\t"))
+        EXPECT_TRUE(rec.contains("\tWEIGHT=" + QByteArray::number(kEach - 1) +
+                                 "\tMACH_NO=" + QByteArray::number(c) + "\t"))
             << rec.constData();
     }
 }
@@ -216,7 +219,8 @@ TEST(DbfServerSeed, SeedFileFillsTheTables) {
     QTemporaryDir dir;
     QFile seed(dir.filePath("seed.txt"));
     ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
-    seed.write("# a comment\ngrinder3 | 1 | BLEND_DESC=House Blend | BLEND_NO=101\npkgstat | 3 | PMSTEP1=0\n");
+    seed.write(
+        "# a comment\ngrinder3 | 1 | BLEND_DESC=House Blend | BLEND_NO=101\npkgstat | 3 | PMSTEP1=0\n");
     seed.close();
     DbfServerProcess server(dir.filePath("data"), seed.fileName());
     ASSERT_TRUE(server.Start());

@@ -25,5 +25,3 @@ private:
     int m_port = 0;
     QString m_log;
 };
-
-QString DbfServerPath();

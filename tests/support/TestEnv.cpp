@@ -47,20 +47,24 @@ QByteArray StationFixture::ReadIni() const {
 }
 
 namespace {
-QString env(const char* name) {
-    return QString::fromLocal8Bit(qgetenv(name));
+QString env(const char* name, const char* fallback) {
+    const QByteArray v = qgetenv(name);
+    return QString::fromLocal8Bit(v.isEmpty() ? QByteArray(fallback) : v);
 }
 } // namespace
 
 QString SourceDir() {
-    return env("VORN_SOURCE_DIR");
+    return env("VORN_SOURCE_DIR", VORN_DEFAULT_SOURCE_DIR);
 }
 QString BinaryDir() {
-    return env("VORN_BINARY_DIR");
+    return env("VORN_BINARY_DIR", VORN_DEFAULT_BINARY_DIR);
 }
 QString SimPath() {
-    return env("VORN_SIM");
+    return env("VORN_SIM", VORN_DEFAULT_SIM);
 }
 QString StationPath() {
-    return env("VORN_STATION");
+    return env("VORN_STATION", VORN_DEFAULT_STATION);
+}
+QString DbfServerPath() {
+    return env("VORN_DBFSERVER", VORN_DEFAULT_DBFSERVER);
 }

@@ -10,7 +10,9 @@
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
     for (const QString& s : l)
@@ -41,3 +43,4 @@ QString SourceDir();
 QString BinaryDir();
 QString SimPath();
 QString StationPath();
+QString DbfServerPath();
