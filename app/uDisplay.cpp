@@ -28,6 +28,11 @@ void TStationDisplay::SetQaVisible(bool on) {
     emit qaVisibleChanged(on);
 }
 
+void TStationDisplay::SetChart(const TChartData& chart) {
+    m_chart = chart;
+    emit chartChanged();
+}
+
 void TStationDisplay::Reset() {
     for (int f = 0; f < FieldCount; ++f) {
         SetText(Field(f), QString());
@@ -36,4 +41,5 @@ void TStationDisplay::Reset() {
     SetText(Message, QStringLiteral("Message..."));
     SetProductRunning(false);
     SetQaVisible(false);
+    SetChart(TChartData{});
 }

@@ -4,9 +4,30 @@
 // Texts stay texts: some figures are read back as numbers from what is displayed.
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <array>
+
+// The trend chart as the weighing draws it: five series of (x, y) points, the
+// actual series with a time text for each point, and the left axis.
+struct TChartSeriesData {
+    QString Title;
+    QColor Colour;
+    QVector<QPointF> Points;
+    QStringList Labels; // one per point; empty texts for unlabelled points
+    bool operator==(const TChartSeriesData&) const = default;
+};
+
+struct TChartData {
+    std::array<TChartSeriesData, 5> Series;
+    double AxisMinimum = 0;
+    double AxisMaximum = 0;
+    double AxisIncrement = 0.01;
+    bool operator==(const TChartData&) const = default;
+};
 
 class TStationDisplay : public QObject {
     Q_OBJECT
@@ -59,6 +80,9 @@ public:
     bool QaVisible() const { return m_qaVisible; }
     void SetQaVisible(bool on);
 
+    const TChartData& Chart() const { return m_chart; }
+    void SetChart(const TChartData& chart);
+
     // Back to the state of a new station (tests).
     void Reset();
 
@@ -67,10 +91,12 @@ signals:
     void coloursChanged(TStationDisplay::Field field);
     void productRunningChanged(bool on);
     void qaVisibleChanged(bool on);
+    void chartChanged();
 
 private:
     std::array<QString, FieldCount> m_text;
     std::array<Colours, FieldCount> m_colours;
     bool m_productRunning = false;
     bool m_qaVisible = false;
+    TChartData m_chart;
 };

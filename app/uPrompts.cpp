@@ -1,5 +1,7 @@
 #include "app/uPrompts.h"
 
+#include "app/uForms.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -96,3 +98,5 @@ TPrompter* SetPrompter(TPrompter* prompter) {
 void SetPromptParent(QWidget* window) {
     g_parent = window;
 }
+
+QWidget* PromptParent() { return g_parent.data(); }

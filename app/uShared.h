@@ -90,6 +90,7 @@ struct TSharedState {
     bool Busy = false;
     double AverageSum = 0;
     int AverageCount = 0;
+    TAvgWgt AvgWgt;
 
     // What the main window shows.
     std::unique_ptr<TStationDisplay> Display;

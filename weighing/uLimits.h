@@ -37,3 +37,15 @@ inline constexpr int kSlotsPerHead = 500;
 
 // Two heads (0 left, 1 right) x 500 slots; slot n (1..500) is index n-1.
 using TSampleRing = std::array<std::array<TGraphInfo, kSlotsPerHead>, kHeads>;
+
+// The machine's average-weight record (`avgwgt` in MySQL and on the DBF server).
+struct TAvgWgt {
+    int MachineNo = 0;
+    int ProductCode = -1;
+    double Average = 0;
+    double Declared = 0;
+    void Clear() { *this = TAvgWgt(); }
+    // MySQL first (update, else insert), then the DBF server's record of the
+    // machine when it connects within 3000 ms. Nothing at all for machine 0.
+    void Save() const;
+};

@@ -1,11 +1,295 @@
 #include "weighing/uStats.h"
 
+#include "app/uPrompts.h"
 #include "app/uShared.h"
+#include "weighing/fFilAdj.h"
+#include "weighing/fWarning.h"
+#include "weighing/uGraph.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+TStationDisplay& display() { return StationDisplay(); }
+
+QString fixed2(double v) { return QString::asprintf("%.2f", v); }
+
+double displayedNumber(TStationDisplay::Field f) {
+    bool ok = false;
+    const double v = display().Text(f).trimmed().toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+// The tolerance in per cent of the declared weight on the machines that weigh so.
+bool percentTolerance(int machine, double declared, int grind, double& p) {
+    switch (machine) {
+    case 10:
+        if (grind == 1)
+            p = declared == 340 ? 3.5 : declared == 454 ? 3.0 : 2.5;
+        else if (declared == 300 || declared == 340)
+            p = 2.3;
+        else if (declared == 250 || declared == 369 || declared == 284)
+            p = 2.4;
+        else if (declared == 400 || declared == 283)
+            p = 2.5;
+        else
+            p = 2.6;
+        return true;
+    case 14:
+        p = 1.8;
+        return true;
+    case 18:
+        p = 1.6;
+        return true;
+    case 21:
+        p = declared == 680 ? 2.3 : declared == 907 ? 2.4 : declared == 1000 ? 1.8 : 2.5;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isCheckWeigher() { return Shared().ScaleSettings.CheckWeigher; }
+
+char currentActionType() { return ActionTypeAt(Shared().ActionList, Shared().CurrentAction); }
+
+// Set while a modal message is up, so the scale link leaves its bytes in the port.
+class TBusy {
+public:
+    TBusy() { Shared().Busy = true; }
+    ~TBusy() { Shared().Busy = false; }
+};
+} // namespace
+
+void DeriveLimits(TWeighLimits& l, const TMspec& spec, int m) {
+    l.Target = spec.Target;
+    l.Declared = spec.DeclWt;
+    l.ChartSpanAbove = spec.HiLimit;
+    l.ChartSpanBelow = spec.LoLimit;
+    l.Tolerance = spec.Tolerance;
+    l.Grind = spec.GriNd;
+    l.SigmaLeft = spec.SigmaLeft(m);
+    l.SigmaRight = spec.SigmaRight(m);
+    l.FillAdjustLeft = spec.FillAdjustLeft(m);
+    l.FillAdjustRight = spec.FillAdjustRight(m);
+    const double larger = std::max(spec.LoLimit, spec.HiLimit);
+    switch (m) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 10:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+        l.ChartSpanAbove = l.ChartSpanBelow = 4 * larger;
+        break;
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+        l.ChartSpanAbove = l.ChartSpanBelow = 2 * larger;
+        break;
+    default:
+        break;
+    }
+    double p = 0;
+    if (percentTolerance(m, l.Declared, l.Grind, p)) {
+        l.Minimum = l.Declared - l.Declared * p / 100;
+        l.Maximum = l.Declared + l.Declared * p / 100;
+    } else {
+        l.Minimum = l.Declared - l.Tolerance;
+        l.Maximum = l.Declared + l.Tolerance;
+    }
+    l.ChartMaximum = l.Declared + l.ChartSpanAbove;
+    l.ChartMinimum = l.Declared - l.ChartSpanBelow;
+}
+
+int ValidCount(int head) { return Shared().SampleCount[size_t(head)] - Shared().RejectCount[size_t(head)]; }
+
+void ShowHeadCounter() {
+    const int h = Shared().CurrentHead;
+    const int n = ReadNumberOfAvgs();
+    display().SetText(TStationDisplay::Head,
+                      (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
+                          QString::number(n - ValidCount(h) % n));
+    display().SetColours(TStationDisplay::Head,
+                         {QColor(Qt::black), h == 0 ? QColor(Qt::white) : QColor(Qt::yellow)});
+}
+
+void ResetHeadCounters() {
+    TSharedState& g = Shared();
+    g.SampleCount.fill(0);
+    g.RejectCount.fill(0);
+    g.RunningSum.fill(0);
+    g.AdjustScore.fill(0);
+}
+
+void ResetSamples() {
+    ResetHeadCounters();
+    Shared().CurrentHead = 0;
+}
+
+int AdjustStep(double dev) {
+    if (dev < 1)
+        return 1;
+    if (dev < 2)
+        return 2;
+    if (dev < 3)
+        return 4;
+    return 8;
+}
+
+int AdjustTurns(double diff, double fillAdjust) {
+    const double t = diff / fillAdjust;
+    int times = int(t);
+    if (t - times > 0.5)
+        ++times;
+    else if (times < 1)
+        times = 1;
+    return times;
+}
+
+TFillAdvice MakeFillAdvice(double declared, double wa, int head, double fillAdjust) {
+    const bool over = wa - declared > 0;
+    const double diff = std::fabs(declared - wa);
+    TFillAdvice a;
+    a.Raise = over ? QStringLiteral("Lower") : QStringLiteral("Raise");
+    a.Side = head == 0 ? QStringLiteral("Left Side") : QStringLiteral("Right Side");
+    a.Difference = fixed2(diff);
+    if (fillAdjust > 0)
+        a.Toggle = QStringLiteral("Toggle Adjusting device") + (over ? QStringLiteral(" DOWN ") : QStringLiteral(" UP ")) +
+                   QString::asprintf(" %3d ", AdjustTurns(diff, fillAdjust)) + QStringLiteral("Time(s)");
+    return a;
+}
+
+void FillAdjustCheck(int h) {
+    TSharedState& g = Shared();
+    const size_t hh = size_t(h);
+    const int n = ReadNumberOfAvgs();
+    double sum = 0;
+    int taken = 0;
+    for (int slot = g.SampleCount[hh]; slot >= 1 && taken < n; --slot, ++taken)
+        sum += g.SampleRing[hh][size_t(slot - 1)].Weight;
+    if (taken == 0)
+        return;
+    const double wa = sum / taken;
+    const double declared = g.WeighLimits.Declared;
+    const double diff = wa - declared;
+    if (diff == 0) {
+        g.AdjustScore[hh] = 0;
+        return;
+    }
+    const double sigma = h == 0 ? g.WeighLimits.SigmaLeft : g.WeighLimits.SigmaRight;
+    const double dev = sigma != 0 ? std::fabs(diff) / sigma : std::fabs(diff);
+    const int step = AdjustStep(dev);
+    int& score = g.AdjustScore[hh];
+    bool due;
+    if (diff > 0) {
+        score = score > 0 ? score + step : step;
+        due = score >= 8;
+    } else {
+        score = score < 0 ? score - step : -step;
+        due = score <= -8;
+    }
+    if (!due)
+        return;
+    {
+        TBusy busy;
+        const TFillAdvice advice =
+            MakeFillAdvice(declared, wa, h, h == 0 ? g.WeighLimits.FillAdjustLeft : g.WeighLimits.FillAdjustRight);
+        ShowFillAdjustDialog(advice, !isCheckWeigher());
+    }
+    g.AdjustScore[hh] = 0;
+}
 
 void ProcessSample(double gross) {
     TSharedState& g = Shared();
-    // Machines 14 and 18 weigh without a bag on the scale's tare.
+    const int h = g.CurrentHead;
+    const size_t hh = size_t(h);
+    const TWeighLimits& lim = g.WeighLimits;
     const int m = g.Setup.MachineNo;
-    const double x = (m == 14 || m == 18) ? gross : gross - g.WeighLimits.Tare;
-    StationDisplay().SetText(TStationDisplay::Wgt, QString::asprintf("%.2f", x));
+    // Machines 14 and 18 weigh without a bag on the scale's tare.
+    double x = (m == 14 || m == 18) ? gross : gross - lim.Tare;
+    const double upper = lim.Declared + lim.Target;
+    display().SetText(TStationDisplay::Wgt, fixed2(x));
+
+    if (isCheckWeigher()) {
+        // Several readings of the check weigher make one sample.
+        if (g.ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum))
+            return;
+        g.AverageCount += 1;
+        g.AverageSum += x;
+        if (g.AverageCount < g.ScaleSettings.NoAvgs)
+            return;
+        x = g.AverageSum / g.AverageCount;
+        g.AverageSum = 0;
+        g.AverageCount = 0;
+    }
+    display().SetText(TStationDisplay::OffTarget, fixed2(x - lim.Declared));
+    display().SetText(TStationDisplay::ProdMin, fixed2(lim.Declared - lim.Tolerance));
+
+    if (g.SampleCount[hh] < kSlotsPerHead)
+        g.SampleCount[hh] += 1;
+    const int slotNo = g.SampleCount[hh];
+    TGraphInfo& slot = g.SampleRing[hh][size_t(slotNo - 1)];
+    const QDateTime now = QDateTime::currentDateTime();
+    std::snprintf(slot.TimeText, sizeof slot.TimeText, "%02d:%02d", now.time().hour(), now.time().minute());
+    slot.Date = now.date();
+    slot.Weight = x;
+    slot.Reject = false;
+    slot.Seq = g.SampleSeq++;
+    g.RunningSum[hh] += x;
+
+    if (!isCheckWeigher() && (x < lim.Minimum || x > lim.Maximum)) {
+        g.RejectCount[hh] += 1;
+        g.RunningSum[hh] -= x;
+        TBusy busy;
+        ShowMessageBox(x < lim.Minimum ? QStringLiteral("Sample is below Minimum tolerance.")
+                                       : QStringLiteral("Sample is above Maximum tolerance."),
+                       TMsgKind::Warning, TMsgButtons::Ok);
+    }
+
+    const int n = ReadNumberOfAvgs();
+    const int v = ValidCount(h);
+    const double average = v >= 1 ? g.RunningSum[hh] / v : 0.0;
+    slot.RunningAverage = average;
+    display().SetText(TStationDisplay::Average, fixed2(average));
+
+    if (g.ChosenActionIndex == 1) {
+        g.ProductionSamples += 1;
+        display().SetText(TStationDisplay::Samples, QString::number(g.ProductionSamples));
+    }
+    display().SetText(TStationDisplay::Message, QStringLiteral("Message..."));
+    g.AvgWgt.Average = displayedNumber(TStationDisplay::Average);
+
+    const double declaredShown = displayedNumber(TStationDisplay::Decl);
+    const QColor background = average < declaredShown ? QColor(Qt::red)
+                              : average <= upper      ? QColor(Qt::green)
+                                                      : QColor(128, 128, 0); // olive
+    for (TStationDisplay::Field f : {TStationDisplay::Average, TStationDisplay::OffTarget, TStationDisplay::Decl})
+        display().SetColours(f, {QColor(Qt::yellow), background});
+
+    if (v % n == 0) {
+        RedrawChart();
+        if (g.AutoToggle)
+            g.CurrentHead = 1 - g.CurrentHead;
+    }
+    ShowHeadCounter();
+
+    const char type = currentActionType();
+    if (type == 'P' || isCheckWeigher())
+        LogSample(slot, h);
+    if (type == 'P' && g.SampleCount[hh] >= 498)
+        ResetHeadCounters();
+    if (!isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
+        TBusy busy;
+        ShowProductionWarning();
+    }
+    if (type == 'P' && ValidCount(h) % n == 0)
+        FillAdjustCheck(h);
 }

@@ -1,5 +1,39 @@
 #pragma once
-// Sample statistics of the two filling heads.
+// Sample statistics of the two filling heads: limits, the per-head store, the
+// tolerance check, the run average and the fill-adjust advice.
+#include "weighing/uLimits.h"
+
+#include <QString>
+
+class TMspec;
+
+// The product's limits as the bag tare fixes them, by machine.
+void DeriveLimits(TWeighLimits& limits, const TMspec& spec, int machineNo);
 
 // A gross bag weight accepted by the scale link.
 void ProcessSample(double gross);
+void FillAdjustCheck(int head);
+void ShowHeadCounter();
+// Counters, sums and scores of both heads to 0; the head and the slots stay.
+void ResetHeadCounters();
+// As ResetHeadCounters, and the left head next.
+void ResetSamples();
+
+// Samples of a head that passed the tolerance check.
+int ValidCount(int head);
+
+// What the "Filler Error ..." dialog says.
+struct TFillAdvice {
+    QString Raise;      // lblRaise: "Lower" or "Raise"
+    QString Side;       // lblRightSide: "Left Side" or "Right Side"
+    QString Difference; // lblDifference: |declared - WA| as "%.2f"
+    QString Toggle;     // lblToggleAdjustmentDevice, empty without a fill adjust value
+};
+
+// Turns of the adjusting device for a difference of `diff` grams when one turn
+// corrects `fillAdjust` grams: rounded up only above one half, at least one.
+int AdjustTurns(double diff, double fillAdjust);
+TFillAdvice MakeFillAdvice(double declared, double windowAverage, int head, double fillAdjust);
+
+// Score step of a set whose mean is `dev` sigmas away from the declared weight.
+int AdjustStep(double dev);

@@ -12,6 +12,12 @@ struct ActionEntry {
 
 using TActionArray = QVector<ActionEntry>;
 
+// The type code of the action at `index`, or '\0' for an index outside the list
+// (no action yet, or a pseudo-action).
+inline char ActionTypeAt(const TActionArray& list, int index) {
+    return index >= 0 && index < list.size() ? list[index].ActionType : '\0';
+}
+
 // Pseudo-actions above the list.
 namespace PseudoAction {
 inline constexpr int EndOfRun = 99;

@@ -1,6 +1,7 @@
 #pragma once
 // One product specification, a row of `mspec`.
 #include <QString>
+#include <QVector>
 
 #include <array>
 
@@ -12,6 +13,14 @@ public:
     TMspec() = default;
 
     void ClearSpec() { *this = TMspec(); }
+
+    // "select * from mspec where prod_code=%d"; no row clears the record.
+    void LoadSpec(int productCode);
+    // UPDATE of every column but the key and the per-machine arrays.
+    void SaveSpec() const;
+    static bool SpecExists(int productCode);
+    // The PROD_CODE of every row the SELECT gives; a blank text runs nothing.
+    static QVector<int> LoadSpecCodes(const QString& sql);
 
     QString CrdCode;
     int ProdCode = -1;

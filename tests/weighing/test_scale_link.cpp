@@ -1,8 +1,11 @@
+#include "Modal.h"
 #include "ScriptedPrompter.h"
+#include "Station.h"
 #include "TestEnv.h"
 #include "scaleframes.h"
 
 #include "app/uShared.h"
+#include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +37,9 @@ class ScaleLink : public ::testing::Test {
 protected:
     void SetUp() override {
         use(Sartorius);
-        Shared().WeighLimits.Tare = 12.0;
-        StationDisplay().SetProductRunning(true);
+        RunningProduct product;
+        product.Tolerance = 1e6; // every reading is a good sample here: this is about routing
+        product.Apply();
     }
     void use(int type, char valid = 'O') {
         TScaleSettings& s = Shared().ScaleSettings;
@@ -54,6 +58,7 @@ protected:
 
     StationFixture fx;
     TScaleLink link;
+    AcceptAll<TfrmFillAdj> advice;
 };
 } // namespace
 

@@ -1,11 +1,14 @@
 // The scale link on real pseudo-terminals, fed by the scale simulator.
 #include "Pty.h"
+#include "Modal.h"
 #include "ScriptedPrompter.h"
+#include "Station.h"
 #include "TestEnv.h"
 
 #include "app/uComPort.h"
 #include "app/uIniFile.h"
 #include "app/uShared.h"
+#include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
 
 #include <QProcess>
@@ -25,8 +28,9 @@ protected:
         // both, which must not keep the port shut.
         ini.WriteInteger("Scale Settings", "Data Bits", 0);
         ini.WriteInteger("Scale Settings", "Parity", 1);
-        Shared().WeighLimits.Tare = 12.0;
-        StationDisplay().SetProductRunning(true);
+        RunningProduct product;
+        product.Tolerance = 1e6;
+        product.Apply();
         QObject::connect(&port, &TComPort::TriggerAvail, &link,
                          [this](int n) { link.Comm1TriggerAvail(port, n); });
         QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, &link,
@@ -61,6 +65,7 @@ protected:
     TComPort port;
     TScaleLink link;
     QStringList shown;
+    AcceptAll<TfrmFillAdj> advice;
 };
 } // namespace
 

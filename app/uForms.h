@@ -1,0 +1,12 @@
+#pragma once
+// Small pieces every form uses.
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// A label with the object name the tests and the station know it by, in a large
+// bold font (points) readable from a distance.
+QLabel* NamedLabel(QWidget* parent, const char* name, int points = 0);
+// The window modal forms are centred on (the main window).
+QWidget* PromptParent();

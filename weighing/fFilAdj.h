@@ -1,0 +1,24 @@
+#pragma once
+#include "weighing/uStats.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// "Filler Error ...": which head to raise or lower, and by how many turns.
+class TfrmFillAdj : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmFillAdj(QWidget* parent = nullptr);
+    void Fill(const TFillAdvice& advice);
+
+    QLabel* lblRaise;
+    QLabel* lblRightSide;
+    QLabel* lblDifference;
+    QLabel* lblToggleAdjustmentDevice;
+    QPushButton* cmdOK;
+};
+
+// Builds the dialog for the advice and, when `show`, shows it until "&Ok".
+void ShowFillAdjustDialog(const TFillAdvice& advice, bool show);

@@ -1,0 +1,162 @@
+#include "weighing/uGraph.h"
+
+#include "app/uShared.h"
+#include "data/uDbfServ.h"
+#include "data/uExpress.h"
+#include "data/uSql.h"
+#include "weighing/uStats.h"
+
+#include <QTime>
+
+namespace {
+enum { ActualLeft = 0, AverageLeft = 1, Target = 2, ActualRight = 3, AverageRight = 4 };
+} // namespace
+
+TChartData SetupSeries() {
+    TChartData c;
+    const struct {
+        const char* title;
+        QColor colour;
+    } series[5] = {{"Actual [LH]", QColor(0, 0, 255)},
+                   {"Average [LH]", QColor(0, 255, 255)},
+                   {"Target", QColor(0, 255, 0)},
+                   {"Actual [RH]", QColor(255, 255, 0)},
+                   {"Average [RH]", QColor(255, 0, 0)}};
+    for (size_t i = 0; i < 5; ++i) {
+        c.Series[i].Title = QLatin1String(series[i].title);
+        c.Series[i].Colour = series[i].colour;
+    }
+    const TWeighLimits& l = Shared().WeighLimits;
+    c.AxisMinimum = l.ChartMinimum;
+    c.AxisMaximum = l.ChartMaximum;
+    c.AxisIncrement = 0.01;
+    return c;
+}
+
+double ClampToChart(double weight) {
+    const TWeighLimits& l = Shared().WeighLimits;
+    if (weight >= l.ChartMaximum)
+        return l.ChartMaximum;
+    if (weight <= l.ChartMinimum)
+        return l.ChartMinimum;
+    return weight;
+}
+
+void ResetChart() {
+    TSharedState& g = Shared();
+    TChartData c = SetupSeries();
+    for (double x : {1.0, 2.0})
+        for (int s : {ActualLeft, AverageLeft, ActualRight, AverageRight, Target}) {
+            c.Series[size_t(s)].Points.append({x, g.WeighLimits.Declared});
+            c.Series[size_t(s)].Labels.append(QString());
+        }
+    ResetHeadCounters();
+    g.SampleSeq = 0;
+    StationDisplay().SetChart(c);
+}
+
+TChartData ComputeChart(int n) {
+    const TSharedState& g = Shared();
+    TChartData c = SetupSeries();
+    int sets[2], start[2];
+    for (int h = 0; h < 2; ++h) {
+        const int v = ValidCount(h);
+        sets[h] = v / n;
+        start[h] = 1;
+        if (sets[h] > 20) {
+            sets[h] = 20;
+            start[h] = v - 20 * n;
+        }
+    }
+    const int m = std::max({sets[0], sets[1], 2});
+    for (int x = 1; x <= m; ++x) {
+        c.Series[Target].Points.append({double(x), g.WeighLimits.Declared});
+        c.Series[Target].Labels.append(QString());
+    }
+    const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm"));
+    for (int h = 0; h < 2; ++h) {
+        TChartSeriesData& actual = c.Series[h == 0 ? ActualLeft : ActualRight];
+        TChartSeriesData& average = c.Series[h == 0 ? AverageLeft : AverageRight];
+        const auto& ring = g.SampleRing[size_t(h)];
+        int i = start[h];
+        double sumW = 0, sumG = 0;
+        for (int k = 1; k <= sets[h]; ++k) {
+            sumW = 0;
+            sumG = 0;
+            for (int j = 0; j < n; ++j, ++i) {
+                if (i < 1 || i > kSlotsPerHead)
+                    continue;
+                sumW += ClampToChart(ring[size_t(i - 1)].Weight);
+                sumG += ring[size_t(i - 1)].RunningAverage;
+            }
+            // Labelled with the time of the slot after the set, when there is one.
+            const QString label = (i >= 1 && i <= kSlotsPerHead) ? QString::fromLatin1(ring[size_t(i - 1)].TimeText)
+                                                                 : QString();
+            actual.Points.append({double(k), sumW / n});
+            actual.Labels.append(label);
+            average.Points.append({double(k), sumG / n});
+            average.Labels.append(QString());
+        }
+        // A head with fewer sets goes on flat at its last set mean (0 without one).
+        for (int k = sets[h] + 1; k <= m; ++k) {
+            actual.Points.append({double(k), sumW / n});
+            actual.Labels.append(now);
+            average.Points.append({double(k), sumG / n});
+            average.Labels.append(QString());
+        }
+    }
+    return c;
+}
+
+void RedrawChart() { StationDisplay().SetChart(ComputeChart(ReadNumberOfAvgs())); }
+
+QString TGraphSave::InsertText() const {
+    TSql s;
+    s.AddInt(QStringLiteral("machine"), MachineNo);
+    s.Add(QStringLiteral("dat_e"), QStringLiteral("curdate()"), false);
+    s.Add(QStringLiteral("tim_e"), QStringLiteral("date_format(now(),'%H%i')"), false);
+    s.AddFloat(QStringLiteral("pack_size"), Declared);
+    s.AddFloat(QStringLiteral("act_wgt"), Actual);
+    s.AddInt(QStringLiteral("fill_head"), Head);
+    s.AddBool(QStringLiteral("defective"), Defective);
+    return s.InsertText(QStringLiteral("insert into weight"), QStringLiteral("Values"), QString());
+}
+
+bool TGraphSave::Save() const { return RunSql(InsertText()); }
+
+void LogSample(const TGraphInfo& sample, int head) {
+    TSharedState& g = Shared();
+    g.SampleSaved = true;
+    TGraphSave row;
+    // Machine 7 shares machine 5's weight records.
+    row.MachineNo = g.Setup.MachineNo == 7 ? 5 : g.Setup.MachineNo;
+    bool ok = false;
+    row.Declared = StationDisplay().Text(TStationDisplay::Decl).trimmed().toDouble(&ok);
+    if (!ok)
+        row.Declared = 0;
+    row.Actual = sample.Weight;
+    row.Head = head;
+    row.Defective = sample.Reject;
+    row.Save();
+}
+
+void TAvgWgt::Save() const {
+    if (MachineNo <= 0)
+        return;
+    // An update that matches no row is not a failure, so on its own it would never
+    // create the machine's row: insert when the row is not there after it.
+    const bool updated = RunSql(QString::asprintf(
+        "update avgwgt set average=%7.2f,prod_code=%d,decl_wt=%7.2f WHERE mach_no=%d", Average, ProductCode,
+        Declared, MachineNo));
+    if (!updated || !RunSql(QString::asprintf("select mach_no from avgwgt where mach_no=%d", MachineNo)))
+        RunSql(QString::asprintf("insert into avgwgt (mach_no,average,prod_code,decl_wt) values (%d,%7.2f,%d,%7.2f)",
+                                 MachineNo, Average, ProductCode, Declared));
+    const TSetup& s = Shared().Setup;
+    TdbfServ client(s.ServerName, s.ServerPort);
+    TStringListDbf rec;
+    DbfAdd(rec, QStringLiteral("average"), QString::asprintf("%7.2f", Average));
+    DbfAddInt(rec, QStringLiteral("prod_code"), ProductCode);
+    DbfAdd(rec, QStringLiteral("decl_wt"), QString::asprintf("%7.2f", Declared));
+    if (client.WaitConnected(3000))
+        client.WriteRecord(QStringLiteral("avgwgt"), MachineNo, rec);
+}

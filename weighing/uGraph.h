@@ -1,0 +1,28 @@
+#pragma once
+// The trend chart of set means per head, and the sample and average-weight logs.
+#include "app/uDisplay.h"
+#include "weighing/uLimits.h"
+
+// The chart's five series, empty, with their titles and colours.
+TChartData SetupSeries();
+// After a bag tare: the axis from the limits, two points at the declared weight,
+// and the store's counters, sums, scores and sequence back to 0.
+void ResetChart();
+// The chart from the sample store: the 20 newest sets of each head at most.
+void RedrawChart();
+TChartData ComputeChart(int setSize);
+double ClampToChart(double weight);
+
+// One row of `weight`.
+struct TGraphSave {
+    int MachineNo = 0;
+    double Declared = 0;
+    double Actual = 0;
+    int Head = 0;
+    bool Defective = false;
+    QString InsertText() const;
+    bool Save() const;
+};
+
+// Writes a sample of head `head` to `weight`.
+void LogSample(const TGraphInfo& sample, int head);
