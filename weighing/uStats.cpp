@@ -12,9 +12,13 @@
 #include <cstdio>
 
 namespace {
-TStationDisplay& display() { return StationDisplay(); }
+TStationDisplay& display() {
+    return StationDisplay();
+}
 
-QString fixed2(double v) { return QString::asprintf("%.2f", v); }
+QString fixed2(double v) {
+    return QString::asprintf("%.2f", v);
+}
 
 double displayedNumber(TStationDisplay::Field f) {
     bool ok = false;
@@ -51,9 +55,13 @@ bool percentTolerance(int machine, double declared, int grind, double& p) {
     }
 }
 
-bool isCheckWeigher() { return Shared().ScaleSettings.CheckWeigher; }
+bool isCheckWeigher() {
+    return Shared().ScaleSettings.CheckWeigher;
+}
 
-char currentActionType() { return ActionTypeAt(Shared().ActionList, Shared().CurrentAction); }
+char currentActionType() {
+    return ActionTypeAt(Shared().ActionList, Shared().CurrentAction);
+}
 
 // Set while a modal message is up, so the scale link leaves its bytes in the port.
 class TBusy {
@@ -109,14 +117,15 @@ void DeriveLimits(TWeighLimits& l, const TMspec& spec, int m) {
     l.ChartMinimum = l.Declared - l.ChartSpanBelow;
 }
 
-int ValidCount(int head) { return Shared().SampleCount[size_t(head)] - Shared().RejectCount[size_t(head)]; }
+int ValidCount(int head) {
+    return Shared().SampleCount[size_t(head)] - Shared().RejectCount[size_t(head)];
+}
 
 void ShowHeadCounter() {
     const int h = Shared().CurrentHead;
     const int n = ReadNumberOfAvgs();
-    display().SetText(TStationDisplay::Head,
-                      (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
-                          QString::number(n - ValidCount(h) % n));
+    display().SetText(TStationDisplay::Head, (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
+                                                 QString::number(n - ValidCount(h) % n));
     display().SetColours(TStationDisplay::Head,
                          {QColor(Qt::black), h == 0 ? QColor(Qt::white) : QColor(Qt::yellow)});
 }
@@ -135,12 +144,9 @@ void ResetSamples() {
 }
 
 int AdjustStep(double dev) {
-    if (dev < 1)
-        return 1;
-    if (dev < 2)
-        return 2;
-    if (dev < 3)
-        return 4;
+    if (dev < 1) return 1;
+    if (dev < 2) return 2;
+    if (dev < 3) return 4;
     return 8;
 }
 
@@ -162,7 +168,8 @@ TFillAdvice MakeFillAdvice(double declared, double wa, int head, double fillAdju
     a.Side = head == 0 ? QStringLiteral("Left Side") : QStringLiteral("Right Side");
     a.Difference = fixed2(diff);
     if (fillAdjust > 0)
-        a.Toggle = QStringLiteral("Toggle Adjusting device") + (over ? QStringLiteral(" DOWN ") : QStringLiteral(" UP ")) +
+        a.Toggle = QStringLiteral("Toggle Adjusting device") +
+                   (over ? QStringLiteral(" DOWN ") : QStringLiteral(" UP ")) +
                    QString::asprintf(" %3d ", AdjustTurns(diff, fillAdjust)) + QStringLiteral("Time(s)");
     return a;
 }
@@ -175,8 +182,7 @@ void FillAdjustCheck(int h) {
     int taken = 0;
     for (int slot = g.SampleCount[hh]; slot >= 1 && taken < n; --slot, ++taken)
         sum += g.SampleRing[hh][size_t(slot - 1)].Weight;
-    if (taken == 0)
-        return;
+    if (taken == 0) return;
     const double wa = sum / taken;
     const double declared = g.WeighLimits.Declared;
     const double diff = wa - declared;
@@ -196,12 +202,11 @@ void FillAdjustCheck(int h) {
         score = score < 0 ? score - step : -step;
         due = score <= -8;
     }
-    if (!due)
-        return;
+    if (!due) return;
     {
         TBusy busy;
-        const TFillAdvice advice =
-            MakeFillAdvice(declared, wa, h, h == 0 ? g.WeighLimits.FillAdjustLeft : g.WeighLimits.FillAdjustRight);
+        const TFillAdvice advice = MakeFillAdvice(
+            declared, wa, h, h == 0 ? g.WeighLimits.FillAdjustLeft : g.WeighLimits.FillAdjustRight);
         ShowFillAdjustDialog(advice, !isCheckWeigher());
     }
     g.AdjustScore[hh] = 0;
@@ -220,12 +225,10 @@ void ProcessSample(double gross) {
 
     if (isCheckWeigher()) {
         // Several readings of the check weigher make one sample.
-        if (g.ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum))
-            return;
+        if (g.ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum)) return;
         g.AverageCount += 1;
         g.AverageSum += x;
-        if (g.AverageCount < g.ScaleSettings.NoAvgs)
-            return;
+        if (g.AverageCount < g.ScaleSettings.NoAvgs) return;
         x = g.AverageSum / g.AverageCount;
         g.AverageSum = 0;
         g.AverageCount = 0;
@@ -233,8 +236,7 @@ void ProcessSample(double gross) {
     display().SetText(TStationDisplay::OffTarget, fixed2(x - lim.Declared));
     display().SetText(TStationDisplay::ProdMin, fixed2(lim.Declared - lim.Tolerance));
 
-    if (g.SampleCount[hh] < kSlotsPerHead)
-        g.SampleCount[hh] += 1;
+    if (g.SampleCount[hh] < kSlotsPerHead) g.SampleCount[hh] += 1;
     const int slotNo = g.SampleCount[hh];
     TGraphInfo& slot = g.SampleRing[hh][size_t(slotNo - 1)];
     const QDateTime now = QDateTime::currentDateTime();
@@ -271,25 +273,23 @@ void ProcessSample(double gross) {
     const QColor background = average < declaredShown ? QColor(Qt::red)
                               : average <= upper      ? QColor(Qt::green)
                                                       : QColor(128, 128, 0); // olive
-    for (TStationDisplay::Field f : {TStationDisplay::Average, TStationDisplay::OffTarget, TStationDisplay::Decl})
+    for (TStationDisplay::Field f :
+         {TStationDisplay::Average, TStationDisplay::OffTarget, TStationDisplay::Decl})
         display().SetColours(f, {QColor(Qt::yellow), background});
 
-    if (v % n == 0) {
+    // A set is N valid samples: a head whose samples were all rejected has none.
+    if (v > 0 && v % n == 0) {
         RedrawChart();
-        if (g.AutoToggle)
-            g.CurrentHead = 1 - g.CurrentHead;
+        if (g.AutoToggle) g.CurrentHead = 1 - g.CurrentHead;
     }
     ShowHeadCounter();
 
     const char type = currentActionType();
-    if (type == 'P' || isCheckWeigher())
-        LogSample(slot, h);
-    if (type == 'P' && g.SampleCount[hh] >= 498)
-        ResetHeadCounters();
+    if (type == 'P' || isCheckWeigher()) LogSample(slot, h);
+    if (type == 'P' && g.SampleCount[hh] >= 498) ResetHeadCounters();
     if (!isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
         TBusy busy;
         ShowProductionWarning();
     }
-    if (type == 'P' && ValidCount(h) % n == 0)
-        FillAdjustCheck(h);
+    if (type == 'P' && ValidCount(h) > 0 && ValidCount(h) % n == 0) FillAdjustCheck(h);
 }

@@ -20,6 +20,7 @@ void ScriptedPrompter::AllowAny(TMsgResult answer) {
 
 TMsgResult ScriptedPrompter::Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) {
     m_seen.push_back({text, kind, buttons, false});
+    if (DuringAsk) DuringAsk(text);
     if (!m_expected.empty()) {
         const TExpectation e = m_expected.front();
         m_expected.pop_front();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 struct TPromptRecord {
     QString Text;
@@ -27,6 +28,9 @@ public:
 
     TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) override;
     void Plain(const QString& text) override;
+
+    // Runs while each message is up (to look at the station's state meanwhile).
+    std::function<void(const QString&)> DuringAsk;
 
     const std::deque<TPromptRecord>& Seen() const { return m_seen; }
     QStringList Texts() const;

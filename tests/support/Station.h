@@ -30,12 +30,15 @@ struct RunningProduct {
             g.CurrentSpec.SetSigmaLeft(m, Sigma);
             g.CurrentSpec.SetSigmaRight(m, Sigma);
         }
-        g.CurrentSpec.SetFillAdjustLeft(Machine, FillAdjust);
-        g.CurrentSpec.SetFillAdjustRight(Machine, FillAdjust);
+        // Only machine 1 has fill-adjust values, as the product table holds them.
+        g.CurrentSpec.SetFillAdjustLeft(1, FillAdjust);
+        g.CurrentSpec.SetFillAdjustRight(1, FillAdjust);
         DeriveLimits(g.WeighLimits, g.CurrentSpec, Machine);
         g.WeighLimits.Tare = Tare;
-        g.ActionList = {{"00 Start of Shift", "Start", 'S', false}, {"01 Production", "Prod", 'P', false},
-                        {"02 Pause", "Pause", 'D', false},          {"03 Standby", "Standby", ' ', false}};
+        g.ActionList = {{"00 Start of Shift", "Start", 'S', false},
+                        {"01 Production", "Prod", 'P', false},
+                        {"02 Pause", "Pause", 'D', false},
+                        {"03 Standby", "Standby", ' ', false}};
         g.CurrentAction = ActionType == 'P' ? 1 : ActionType == 'S' ? 0 : ActionType == 'D' ? 2 : 3;
         g.ChosenActionIndex = g.CurrentAction;
         StationDisplay().SetText(TStationDisplay::Decl, QString::asprintf("%.2f", Declared));
