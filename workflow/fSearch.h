@@ -1,0 +1,38 @@
+#pragma once
+#include <QDialog>
+#include <QVector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// "Search Machine Spec ...": builds a condition field by field and finds the
+// product codes that meet it.
+class TfrmSearch : public QDialog {
+    Q_OBJECT
+public:
+    // `codes` is the code list of the product specification screen it serves.
+    TfrmSearch(QVector<int>& codes, QWidget* parent = nullptr);
+
+    QListWidget* lbxSearchBy;
+    QLineEdit* txtSearchData;
+    QLabel* lblSearchBy;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+
+    QString Condition() const { return m_condition; }
+
+    void FormShow();
+    void txtSearchDataExit();
+    void cmdOKClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void setCondition(const QString& c);
+    QVector<int>& m_codes;
+    QString m_condition;
+};
