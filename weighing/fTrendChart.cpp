@@ -38,6 +38,9 @@ TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
         m_series[i]->attachAxis(m_bottom);
     }
     setChart(chart);
+    setBackgroundBrush(Qt::black);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
     setRenderHint(QPainter::Antialiasing);
     connect(&StationDisplay(), &TStationDisplay::chartChanged, this,
             [this] { Apply(StationDisplay().Chart()); });

@@ -18,6 +18,15 @@ inline char ActionTypeAt(const TActionArray& list, int index) {
     return index >= 0 && index < list.size() ? list[index].ActionType : '\0';
 }
 
+// The action list from `actions`, or `canacts` on machines 14 and 18, in the
+// order of the long name; texts cut to 31 characters.
+void LoadActions();
+// Position of the first action whose type code, trimmed, is `code` trimmed; 0
+// when there is none.
+int FindActionByType(char code);
+// The fixed name of a pseudo-action, else the long name at that position.
+QString ActionName(int index);
+
 // Pseudo-actions above the list.
 namespace PseudoAction {
 inline constexpr int EndOfRun = 99;
