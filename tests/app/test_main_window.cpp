@@ -1,0 +1,235 @@
+// The main window as an operator meets it.
+#include "DbfServer.h"
+#include "Modal.h"
+#include "ScriptedPrompter.h"
+#include "Station.h"
+#include "StationWindow.h"
+#include "TestEnv.h"
+
+#include "app/uComPort.h"
+#include "app/uIniFile.h"
+#include "app/uShared.h"
+#include "data/uDbfServ.h"
+#include "weighing/fTrendChart.h"
+#include "workflow/uAction.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+class MainWindow : public StationWindowTest {
+protected:
+    void SetUp() override {
+        StationWindowTest::SetUp();
+        LoadDemoPlant();
+        TIniFile ini(IniFile());
+        ini.WriteInteger("Setup", "Machine", 5);
+        ini.WriteInteger("Scale Settings", "update", 1);
+        ini.WriteInteger("Scale Settings", "Port", 0);
+    }
+    QString text(const char* name) { return window->findChild<QLabel*>(name)->text(); }
+    ScriptedPrompter prompts;
+};
+} // namespace
+
+TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(window->windowTitle(), "Vorn Packaging System");
+    EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor) << "worked from the keyboard";
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    for (const char* name : {"txtProductCode", "txtProductDescription",
+                             "txtPackSize",    "lblBlendNo",
+                             "txtScanner",     "txtQAOK",
+                             "txtMode",        "txtOperator",
+                             "txtPStatus0",    "txtPStatus1",
+                             "txtToggleMode",  "txtHead",
+                             "shpNotify",      "lblAction",
+                             "stxStopWatch",   "stxAverage",
+                             "stxDecl",        "stxOffTarget",
+                             "stxWgt",         "stxProdMin",
+                             "lblSamples",     "lblMachineEmpty"})
+        EXPECT_NE(window->findChild<QLabel*>(name), nullptr) << name;
+    EXPECT_NE(window->findChild<TTrendChart*>("Chart1"), nullptr);
+    EXPECT_EQ(text("txtProductCode"), "None Selected");
+    EXPECT_EQ(text("txtMode"), "End of Shift");
+    EXPECT_EQ(text("txtOperator"), "") << "the operator reset empties it after the status display";
+    EXPECT_EQ(text("txtScanner"), "Off");
+    EXPECT_EQ(text("txtHead"), "LEFT 3");
+    EXPECT_EQ(text("txtToggleMode"), "Auto");
+    EXPECT_EQ(text("lblSamples"), "0");
+    EXPECT_EQ(text("lblMachineEmpty"), "Message...");
+    EXPECT_FALSE(window->txtQAOK->isVisible());
+    EXPECT_FALSE(window->shpNotify->isVisible());
+    EXPECT_EQ(Shared().ActionList.size(), 19);
+    EXPECT_EQ(Shared().CurrentAction, 18) << "the first action of type E";
+    EXPECT_EQ(ActionName(18), "18 End of Shift");
+    EXPECT_FALSE(window->mnuMspec->isEnabled());
+    EXPECT_FALSE(window->mnuPBatch->isEnabled());
+    EXPECT_FALSE(window->mnuPasswords->isEnabled());
+    EXPECT_FALSE(window->mnuSettings->menuAction()->isEnabled());
+    EXPECT_FALSE(window->mnuAdmin->menuAction()->isEnabled());
+    EXPECT_FALSE(window->mnuVprod->isEnabled()) << "no product running";
+    EXPECT_FALSE(window->mnuZPrint->isEnabled()) << "Zebra only on 11, 13, 15";
+    EXPECT_FALSE(window->mnuHead->isVisible()) << "heads toggle by themselves";
+    EXPECT_TRUE(window->timerNotification->isActive());
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_TRUE(window->tmMidnight->isActive());
+    EXPECT_EQ(window->DbfClient(), nullptr) << "machine 5 has no session DBF client";
+}
+
+TEST_F(MainWindow, MenuCommandsCarryTheirShortcuts) {
+    ASSERT_TRUE(Open());
+    const struct {
+        QAction* action;
+        const char* caption;
+        QKeySequence key;
+    } cases[] = {
+        {window->mnuAction, "Action", Qt::Key_F2},
+        {window->mnuVprod, "Product", Qt::Key_F3},
+        {window->mnuMspec, "Machine Specs", Qt::Key_F4},
+        {window->mnuBin, "Bins", Qt::Key_F6},
+        {window->mnuCaseEntry, "Case Entry", Qt::Key_F7},
+        {window->mnuBagWeight, "Bag Weight", Qt::Key_F12},
+        {window->mnuSampleEntry, "Sample Entry", QKeySequence()},
+        {window->mnuPFormat, "Formats", Qt::Key_F8},
+        {window->mnuZPrint, "Zebra", Qt::Key_F5},
+        {window->SATOMatrix1, "SATO Matrix", Qt::Key_F9},
+        {window->mnuBarCode, "Bar Code", Qt::Key_F10},
+        {window->mnuIcaBagger, "Ica Bagger", QKeySequence(Qt::CTRL | Qt::Key_F1)},
+        {window->mnuLogDownTime, "Log Down Time", QKeySequence(Qt::CTRL | Qt::Key_F2)},
+        {window->mnuToggleMode, "AutoToggle", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {window->mnuHead, "&Left", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {window->mnuGLAck, "GL Ack", QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {window->FormFeed1, "Form Feed", QKeySequence(Qt::CTRL | Qt::Key_F11)},
+        {window->mnuExit, "E&xit", QKeySequence()},
+        {window->mnuAbout, "&About", QKeySequence()},
+        {window->mnuMachine, "&Machine", QKeySequence()},
+        {window->mnuScale, "&Scale", QKeySequence()},
+        {window->mnuProcList, "&Proc List", QKeySequence()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.action->text(), c.caption);
+        EXPECT_EQ(c.action->shortcut(), c.key) << c.caption;
+    }
+}
+
+TEST_F(MainWindow, MessagesOfCommandsThatCannotRunHere) {
+    ASSERT_TRUE(Open());
+    window->mnuCaseEntry->trigger();
+    EXPECT_EQ(text("lblMachineEmpty"), "Case Entry NOT allowed. You have NOT weighed enough bags.");
+    prompts.Expect("For PM 10/21 ICA Bagger ONLY.");
+    window->mnuIcaBagger->trigger();
+    prompts.Expect("Product Code Needed. Change Over Required!");
+    window->mnuLogDownTime->trigger();
+    prompts.Expect("Invalid Declared Weight...");
+    window->mnuSampleEntry->trigger();
+    EXPECT_TRUE(prompts.Seen().back().Plain);
+}
+
+TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
+    TIniFile(IniFile()).WriteBool("Start Up", "Auto Toggle", false);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(window->mnuHead->isVisible());
+    window->ChangeHead();
+    EXPECT_EQ(Shared().CurrentHead, 0) << "no product running: nothing";
+    RunningProduct product;
+    product.Apply();
+    Shared().AutoToggle = false;
+    ProcessSample(352);
+    ProcessSample(352);
+    prompts.Expect(
+        "Sample Size of 3 weighings must be completed before changing the head.\r\nPlease weigh 1 more "
+        "samples to complete the set.");
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Information);
+    EXPECT_EQ(Shared().CurrentHead, 0);
+    ProcessSample(352);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(Shared().CurrentHead, 1);
+    EXPECT_EQ(window->mnuHead->text(), "&Right");
+    EXPECT_EQ(text("txtHead"), "RIGHT 3");
+    window->mnuHead->trigger();
+    EXPECT_EQ(Shared().CurrentHead, 0) << "head 1 has no sample: 0 of a set is complete";
+    EXPECT_EQ(window->mnuHead->text(), "&Left");
+}
+
+TEST_F(MainWindow, SpaceOnlyBeepsWhileTheHeadsToggleThemselves) {
+    ASSERT_TRUE(Open());
+    RunningProduct product;
+    product.Apply();
+    Shared().AutoToggle = true;
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_EQ(Shared().CurrentHead, 0);
+    // Shift+Space is not a key of the station's.
+    Shared().AutoToggle = false;
+    QTest::keyClick(window.get(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(Shared().CurrentHead, 0);
+}
+
+TEST_F(MainWindow, AutoToggleCommandFlipsTheModeAndStoresIt) {
+    ASSERT_TRUE(Open());
+    window->mnuToggleMode->trigger();
+    EXPECT_FALSE(Shared().AutoToggle);
+    EXPECT_EQ(text("txtToggleMode"), "Manual");
+    EXPECT_TRUE(window->mnuHead->isVisible());
+    EXPECT_FALSE(TIniFile(IniFile()).ReadBool("Start Up", "Auto Toggle", true));
+    window->mnuToggleMode->trigger();
+    EXPECT_TRUE(Shared().AutoToggle);
+    EXPECT_EQ(text("txtToggleMode"), "Auto");
+    EXPECT_FALSE(window->mnuHead->isVisible());
+}
+
+TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
+    ASSERT_TRUE(Open());
+    prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->timerNotification->isActive());
+    EXPECT_EQ(prompts.Seen().back().Buttons, TMsgButtons::OkCancel);
+    EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Confirmation);
+
+    RunningProduct product;
+    product.Apply(); // a production action is current
+    Shared().SampleCount[0] = 7;
+    prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Ok);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->timerNotification->isActive());
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(Shared().SampleCount[0], 0) << "closing in production resets the head counters";
+}
+
+TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {
+    DbfServerProcess dbf;
+    ASSERT_TRUE(dbf.Start());
+    TIniFile ini(IniFile());
+    ini.WriteInteger("Setup", "Machine", 10);
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
+    {
+        TdbfServ plant("127.0.0.1", dbf.Port());
+        ASSERT_TRUE(plant.WaitConnected(3000));
+        TStringListDbf rec;
+        DbfAddInt(rec, "VACOFF401", 16);
+        ASSERT_TRUE(plant.WriteRecord("pkgstat", 5, rec));
+    }
+    ASSERT_TRUE(Open());
+    ASSERT_NE(window->DbfClient(), nullptr);
+    ASSERT_TRUE(window->DbfClient()->WaitConnected(3000));
+    QLabel* message = window->findChild<QLabel*>("lblMachineEmpty");
+    window->NotifyTicks = 2; // the next tick is a third one
+    EXPECT_TRUE(WaitFor([&] { return !message->isVisible(); }, std::chrono::seconds(5)))
+        << "bit 0x10 set: hidden";
+    TdbfServ plant("127.0.0.1", dbf.Port());
+    ASSERT_TRUE(plant.WaitConnected(3000));
+    TStringListDbf rec;
+    DbfAddInt(rec, "VACOFF401", 0);
+    ASSERT_TRUE(plant.WriteRecord("pkgstat", 5, rec));
+    window->NotifyTicks = 2;
+    EXPECT_TRUE(WaitFor([&] { return message->isVisible(); }, std::chrono::seconds(5))) << "bit clear: shown";
+}

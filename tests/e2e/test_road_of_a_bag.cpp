@@ -1,0 +1,94 @@
+// The road of one bag, end to end: the scale simulator on a pseudo-terminal, the
+// station's main window with its real database and DBF server, a product running.
+#include "DbfServer.h"
+#include "Modal.h"
+#include "Pty.h"
+#include "ScriptedPrompter.h"
+#include "StationWindow.h"
+#include "TestEnv.h"
+
+#include "app/uComPort.h"
+#include "app/uIniFile.h"
+#include "app/uShared.h"
+#include "data/uDbfServ.h"
+#include "weighing/fFilAdj.h"
+#include "weighing/fTrendChart.h"
+#include "weighing/uStats.h"
+#include "workflow/uAction.h"
+
+#include <QLabel>
+#include <QLineSeries>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+class RoadOfABag : public StationWindowTest {};
+} // namespace
+
+TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
+    LoadDemoPlant();
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    DbfServerProcess dbf(QString(), SourceDir() + "/plant/demo-plant.seed");
+    ASSERT_TRUE(dbf.Start());
+    TIniFile ini(IniFile());
+    ini.WriteInteger("Setup", "Machine", 10);
+    ini.WriteInteger("Setup", "#OfAvgs", 3);
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
+    ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
+    ini.WriteInteger("Scale Settings", "update", 1);
+    ini.WriteInteger("Scale Settings", "Port", 1);
+    ini.WriteInteger("Scale Settings", "Scale", 0);
+    ScriptedPrompter prompts; // nothing may ask the operator anything here
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(window->Comm1->IsOpen());
+    ASSERT_TRUE(window->DbfClient()->WaitConnected(3000));
+
+    // A product running, as the change-over leaves it: 4711, 454 g, bag 14 g.
+    TSharedState& g = Shared();
+    g.CurrentSpec.LoadSpec(4711);
+    ASSERT_EQ(g.CurrentSpec.ProdCode, 4711);
+    DeriveLimits(g.WeighLimits, g.CurrentSpec, 10);
+    g.WeighLimits.Tare = 14;
+    g.CurrentAction = FindActionByType('P');
+    g.ChosenActionIndex = 1;
+    StationDisplay().SetText(TStationDisplay::Decl, "454.00");
+    StationDisplay().SetProductRunning(true);
+    EXPECT_TRUE(window->mnuVprod->isEnabled());
+
+    QStringList heads;
+    QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, window.get(),
+                     [&](TStationDisplay::Field f, const QString& t) {
+                         if (f == TStationDisplay::Head) heads << t;
+                     });
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedChannels);
+    sim.start(SimPath(),
+              {"scale", "--port", pty.DeviceEnd(), "--type", "Sartorius", "--left", "455.0", "--right",
+               "453.2", "--fixed", "--set", "3", "--bpm", "300", "--count", "12", "--tare", "14"});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return g.ProductionSamples >= 12; }, std::chrono::seconds(20)));
+    sim.waitForFinished(5000);
+
+    const auto label = [&](const char* name) { return window->findChild<QLabel*>(name)->text(); };
+    EXPECT_EQ(label("stxWgt"), "453.20");
+    EXPECT_EQ(label("stxOffTarget"), "-0.80");
+    EXPECT_EQ(label("stxAverage"), "453.20");
+    EXPECT_EQ(label("lblSamples"), "12");
+    EXPECT_EQ(label("txtHead"), "LEFT 3") << "back to the left head after the right's set";
+    EXPECT_EQ(heads.mid(0, 6), (QStringList{"LEFT 2", "LEFT 1", "RIGHT 3", "RIGHT 2", "RIGHT 1", "LEFT 3"}));
+    // 453.20 is below the declared weight: red behind yellow.
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::Average).Background, QColor(Qt::red));
+    const TTrendChart* chart = window->Chart1;
+    EXPECT_EQ(chart->Series(0)->count(), 2);
+    EXPECT_DOUBLE_EQ(chart->Series(0)->at(1).y(), 455.0);
+    EXPECT_DOUBLE_EQ(chart->Series(3)->at(1).y(), 453.2);
+    EXPECT_DOUBLE_EQ(chart->Series(2)->at(0).y(), 454.0);
+    EXPECT_EQ(
+        Rows("select machine, pack_size, act_wgt, fill_head from weight order by id"),
+        (QStringList{"10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t453.2\t1",
+                     "10\t454\t453.2\t1", "10\t454\t453.2\t1", "10\t454\t455\t0", "10\t454\t455\t0",
+                     "10\t454\t455\t0", "10\t454\t453.2\t1", "10\t454\t453.2\t1", "10\t454\t453.2\t1"}));
+}

@@ -1,0 +1,54 @@
+#include "StationWindow.h"
+
+#include "TestEnv.h"
+
+#include "app/uSetup.h"
+#include "app/uShared.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+QString besideExe(const char* name) {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
+}
+} // namespace
+
+void StationWindowTest::SetUp() {
+    DbTest::SetUp();
+    Shared().reset();
+    QFile::remove(DefaultIniFileName());
+    const TMySqlSettings s = Server().Settings(Schema());
+    QFile f(besideExe("mysqlconn.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
+                .arg(s.Host)
+                .arg(s.Port)
+                .arg(s.Schema, s.User, s.Password)
+                .toUtf8());
+}
+
+void StationWindowTest::TearDown() {
+    window.reset();
+    QFile::remove(besideExe("mysqlconn.ini"));
+    QFile::remove(DefaultIniFileName());
+    Shared().reset();
+    DbTest::TearDown();
+}
+
+void StationWindowTest::LoadDemoPlant() {
+    QFile demo(SourceDir() + "/db/demo.sql");
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+}
+
+QString StationWindowTest::IniFile() const {
+    return DefaultIniFileName();
+}
+
+bool StationWindowTest::Open() {
+    window = std::make_unique<TfrmNetW>();
+    window->show();
+    return WaitFor([&] { return window->isVisible(); });
+}
