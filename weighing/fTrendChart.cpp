@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QLineSeries>
 #include <QPen>
+#include <QTimer>
 #include <QValueAxis>
 
 TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {

@@ -23,4 +23,5 @@ private:
     std::array<QLineSeries*, 5> m_series{};
     QValueAxis* m_left;
     QCategoryAxis* m_bottom;
+    bool m_applyPending = false;
 };

@@ -19,6 +19,7 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     chart.resize(800, 500);
     chart.show();
     ResetChart();
+    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 2; }));
     const char* titles[] = {"Actual [LH]", "Average [LH]", "Target", "Actual [RH]", "Average [RH]"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(chart.Series(i)->name(), titles[i]);
@@ -39,7 +40,7 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     }
     Shared().SampleCount[0] = 9;
     RedrawChart();
-    EXPECT_EQ(chart.Series(0)->count(), 3);
+    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 3; }));
     EXPECT_EQ(chart.Series(3)->count(), 3);
     EXPECT_EQ(chart.Series(0)->at(2), QPointF(3, 341));
     EXPECT_EQ(chart.BottomAxis()->count(), 3);

@@ -1,0 +1,146 @@
+// Frame-to-row latency: the last byte of a scale frame written to the pty, to the
+// sample's `weight` row committed, through the station's real main window.
+//   bench_frame_to_row PORT SCHEMA FRAMES     (a private server with db/demo.sql)
+#include "app/fNetW.h"
+#include "app/uComPort.h"
+#include "app/uIniFile.h"
+#include "app/uShared.h"
+#include "data/uExpress.h"
+#include "weighing/uStats.h"
+#include "workflow/uAction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <mysql.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+long long rowCount(MYSQL* my) {
+    if (mysql_query(my, "select count(*) from weight") != 0)
+        return -1;
+    MYSQL_RES* r = mysql_store_result(my);
+    MYSQL_ROW row = mysql_fetch_row(r);
+    const long long n = row && row[0] ? std::atoll(row[0]) : -1;
+    mysql_free_result(r);
+    return n;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_frame_to_row PORT SCHEMA FRAMES\n");
+        return 2;
+    }
+    const int port = std::atoi(argv[1]);
+    const QString schema = QString::fromLocal8Bit(argv[2]);
+    const int frames = std::atoi(argv[3]);
+    const QString password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD") ? qEnvironmentVariable("VORN_DB_PASSWORD")
+                                                                          : QStringLiteral("vorn");
+    // The station reads its files beside the executable.
+    const QString dir = QCoreApplication::applicationDirPath();
+    QFile conn(QDir(dir).filePath("mysqlconn.ini"));
+    conn.open(QIODevice::WriteOnly);
+    conn.write(QString("[Log]\r\nHost=127.0.0.1\r\nPort=%1\r\ndata=%2\r\nuser=vorn\r\npass=%3\r\n")
+                   .arg(port)
+                   .arg(schema, password)
+                   .toUtf8());
+    conn.close();
+    QTemporaryDir ptys;
+    const QString station = ptys.filePath("station"), device = ptys.filePath("device");
+    QProcess socat;
+    socat.start("socat", {"pty,raw,echo=0,link=" + station, "pty,raw,echo=0,link=" + device});
+    socat.waitForStarted();
+    while (!QFile::exists(station) || !QFile::exists(device))
+        QThread::msleep(10);
+    const QString ini = DefaultIniFileName();
+    QFile::remove(ini);
+    TIniFile settings(ini);
+    settings.WriteInteger("Setup", "Machine", 5);
+    settings.WriteInteger("Setup", "Labeller", 2);
+    settings.WriteString("Serial Ports", "COM1", station);
+    settings.WriteInteger("Scale Settings", "update", 1);
+    settings.WriteInteger("Scale Settings", "Port", 1);
+
+    TfrmNetW window;
+    window.show();
+    QApplication::processEvents();
+    TSharedState& g = Shared();
+    g.CurrentSpec.LoadSpec(512);
+    DeriveLimits(g.WeighLimits, g.CurrentSpec, 5);
+    g.WeighLimits.Tare = 12;
+    g.CurrentAction = FindActionByType('P');
+    g.ChosenActionIndex = 1;
+    StationDisplay().SetText(TStationDisplay::Decl, "340.00");
+    StationDisplay().SetProductRunning(true);
+    RunSql("delete from weight");
+
+    std::vector<double> latency;
+    std::atomic<bool> done{false};
+    // The scale side: one frame at a time, then wait for its row from another
+    // connection, as a second client of the database would see it.
+    std::thread writer([&] {
+        MYSQL* my = mysql_init(nullptr);
+        const QByteArray pw = password.toUtf8(), db = schema.toUtf8();
+        if (!mysql_real_connect(my, "127.0.0.1", "vorn", pw.constData(), db.constData(), unsigned(port), nullptr, 0)) {
+            std::fprintf(stderr, "cannot connect: %s\n", mysql_error(my));
+            done = true;
+            return;
+        }
+        const int fd = ::open(device.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+        const QByteArray frame = "N +  352.00 g \r\n"; // exactly the declared weight net
+        for (int i = 1; i <= frames; ++i) {
+            ssize_t n = ::write(fd, frame.constData(), size_t(frame.size()));
+            (void)n;
+            const auto t0 = std::chrono::steady_clock::now();
+            long long rows;
+            // Polled gently: a busy poll would take a core from the station on a
+            // two-core machine and measure the contention instead.
+            while ((rows = rowCount(my)) >= 0 && rows < i)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (rows < 0) {
+                std::fprintf(stderr, "query failed: %s\n", mysql_error(my));
+                break;
+            }
+            latency.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        ::close(fd);
+        mysql_close(my);
+        done = true;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // exit(), not quit(): quit() would ask the station's exit question.
+        if (done)
+            QCoreApplication::exit(0);
+    });
+    poll.start(50);
+    app.exec();
+    writer.join();
+    socat.terminate();
+    socat.waitForFinished();
+    QFile::remove(ini);
+    QFile::remove(conn.fileName());
+    std::sort(latency.begin(), latency.end());
+    const auto pct = [&](double p) { return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))]; };
+    const double wire = 16 * 10 / 9600.0 * 1000; // 16 characters, 10 bits each
+    std::printf("frame to row over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms; the frame's own wire time at "
+                "9600 baud %.2f ms (p99 = %.1f %% of it)\n",
+                latency.size(), pct(0.5), pct(0.99), latency.back(), wire, 100 * pct(0.99) / wire);
+    return 0;
+}
