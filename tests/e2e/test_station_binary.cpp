@@ -1,0 +1,74 @@
+// The `vorn` program itself, started as the plant starts it: its files beside it,
+// the database and the plant's DBF server reachable, the scale on a pty.
+#include "Database.h"
+#include "DbfServer.h"
+#include "Pty.h"
+#include "TestEnv.h"
+
+#include "app/uIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+class StationBinary : public DbTest {};
+} // namespace
+
+TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
+    QFile demo(SourceDir() + "/db/demo.sql");
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+    DbfServerProcess dbf;
+    ASSERT_TRUE(dbf.Start());
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+
+    QTemporaryDir dir;
+    const QString exe = dir.filePath("vorn");
+    ASSERT_TRUE(QFile::copy(StationPath(), exe));
+    QFile::setPermissions(exe, QFile::permissions(StationPath()));
+    const TMySqlSettings s = Server().Settings(Schema());
+    QFile conn(dir.filePath("mysqlconn.ini"));
+    ASSERT_TRUE(conn.open(QIODevice::WriteOnly));
+    conn.write(QString("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
+                   .arg(s.Host)
+                   .arg(s.Port)
+                   .arg(s.Schema, s.User, s.Password)
+                   .toUtf8());
+    conn.close();
+    TIniFile ini(dir.filePath("vorn.ini"));
+    ini.WriteInteger("Setup", "Machine", 10);
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
+    ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
+    ini.WriteInteger("Scale Settings", "update", 1);
+    ini.WriteInteger("Scale Settings", "Port", 1);
+
+    QProcess station;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_LOGGING_RULES", "vorn.app.info=true;vorn.dbf.info=true");
+    station.setProcessEnvironment(env);
+    station.start(exe, {});
+    ASSERT_TRUE(station.waitForStarted(5000));
+    QString log;
+    const bool up = WaitFor(
+        [&] {
+            log += QString::fromLocal8Bit(station.readAllStandardError());
+            return log.contains("main window shown") && log.contains("connected to");
+        },
+        std::chrono::seconds(15));
+    EXPECT_TRUE(up) << log.toStdString();
+    EXPECT_EQ(station.state(), QProcess::Running);
+    // Bytes on the scale's pty are read by the station (nothing is running, so no sample).
+    EXPECT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  352.00 g \r\n"));
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(station.state(), QProcess::Running);
+    station.terminate();
+    station.waitForFinished(5000);
+    EXPECT_EQ(Rows("select count(*) from weight"), QStringList{"0"});
+}
