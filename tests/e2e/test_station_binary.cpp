@@ -31,15 +31,7 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     const QString exe = dir.filePath("vorn");
     ASSERT_TRUE(QFile::copy(StationPath(), exe));
     QFile::setPermissions(exe, QFile::permissions(StationPath()));
-    const TMySqlSettings s = Server().Settings(Schema());
-    QFile conn(dir.filePath("mysqlconn.ini"));
-    ASSERT_TRUE(conn.open(QIODevice::WriteOnly));
-    conn.write(QString("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
-                   .arg(s.Host)
-                   .arg(s.Port)
-                   .arg(s.Schema, s.User, s.Password)
-                   .toUtf8());
-    conn.close();
+    ASSERT_TRUE(WriteConnectionFile(dir.filePath("mysqlconn.ini"), Server().Settings(Schema())));
     TIniFile ini(dir.filePath("vorn.ini"));
     ini.WriteInteger("Setup", "Machine", 10);
     ini.WriteString("DBF Server", "Server Name", "127.0.0.1");

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -61,6 +62,17 @@ TMySqlSettings TDbServer::Settings(const QString& schema) const {
     s.Password = QString::fromLocal8Bit(qgetenv("VORN_DB_PASSWORD"));
     if (s.Password.isEmpty()) s.Password = QStringLiteral("vorn");
     return s;
+}
+
+bool WriteConnectionFile(const QString& path, const TMySqlSettings& s) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    f.write(QStringLiteral("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
+                .arg(s.Host)
+                .arg(s.Port)
+                .arg(s.Schema, s.User, s.Password)
+                .toUtf8());
+    return true;
 }
 
 TDbServer DbTest::Server() {

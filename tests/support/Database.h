@@ -22,6 +22,9 @@ struct TDbServer {
     TMySqlSettings Settings(const QString& schema) const;
 };
 
+// Writes a mysqlconn.ini for these settings; false when the file cannot be written.
+bool WriteConnectionFile(const QString& path, const TMySqlSettings& s);
+
 class DbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -30,8 +30,7 @@ void ModalDriver::tick() {
         const bool once = it->Once;
         if (it->Act(w)) {
             ++m_handled;
-            if (once)
-                m_handlers.erase(it);
+            if (once) m_handlers.erase(it);
             m_seen = nullptr;
             return;
         }

@@ -28,8 +28,7 @@ private:
     template <class T> void add(std::function<void(T*)> fn, bool once) {
         m_handlers.push_back({[fn](QWidget* w) {
                                   T* t = qobject_cast<T*>(w);
-                                  if (!t)
-                                      return false;
+                                  if (!t) return false;
                                   fn(t);
                                   return true;
                               },

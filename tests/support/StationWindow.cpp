@@ -19,14 +19,7 @@ void StationWindowTest::SetUp() {
     DbTest::SetUp();
     Shared().reset();
     QFile::remove(DefaultIniFileName());
-    const TMySqlSettings s = Server().Settings(Schema());
-    QFile f(besideExe("mysqlconn.ini"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QString("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
-                .arg(s.Host)
-                .arg(s.Port)
-                .arg(s.Schema, s.User, s.Password)
-                .toUtf8());
+    ASSERT_TRUE(WriteConnectionFile(besideExe("mysqlconn.ini"), Server().Settings(Schema())));
 }
 
 void StationWindowTest::TearDown() {
