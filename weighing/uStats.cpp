@@ -71,18 +71,18 @@ public:
 };
 } // namespace
 
-void DeriveLimits(TWeighLimits& l, const TMspec& spec, int m) {
-    l.Target = spec.Target;
-    l.Declared = spec.DeclWt;
-    l.ChartSpanAbove = spec.HiLimit;
-    l.ChartSpanBelow = spec.LoLimit;
-    l.Tolerance = spec.Tolerance;
-    l.Grind = spec.GriNd;
-    l.SigmaLeft = spec.SigmaLeft(m);
-    l.SigmaRight = spec.SigmaRight(m);
-    l.FillAdjustLeft = spec.FillAdjustLeft(m);
-    l.FillAdjustRight = spec.FillAdjustRight(m);
-    const double larger = std::max(spec.LoLimit, spec.HiLimit);
+void DeriveLimits(TWeighLimits& l, const TMspec& product, int m) {
+    l.Target = product.Target;
+    l.Declared = product.DeclWt;
+    l.ChartSpanAbove = product.HiLimit;
+    l.ChartSpanBelow = product.LoLimit;
+    l.Tolerance = product.Tolerance;
+    l.Grind = product.GriNd;
+    l.SigmaLeft = product.SigmaLeft(m);
+    l.SigmaRight = product.SigmaRight(m);
+    l.FillAdjustLeft = product.FillAdjustLeft(m);
+    l.FillAdjustRight = product.FillAdjustRight(m);
+    const double larger = std::max(product.LoLimit, product.HiLimit);
     switch (m) {
     case 1:
     case 3:

@@ -8,7 +8,7 @@
 class TMspec;
 
 // The product's limits as the bag tare fixes them, by machine.
-void DeriveLimits(TWeighLimits& limits, const TMspec& spec, int machineNo);
+void DeriveLimits(TWeighLimits& limits, const TMspec& product, int machineNo);
 
 // A gross bag weight accepted by the scale link.
 void ProcessSample(double gross);

@@ -10,7 +10,7 @@ class QPushButton;
 class QMenuBar;
 class QAction;
 
-// "Product Specification": browse, search and correct the product table.
+// The product screen: browse, search and correct the product table.
 class TfrmMspec : public QDialog {
     Q_OBJECT
 public:
@@ -31,7 +31,7 @@ public:
 
     const QVector<int>& Codes() const { return m_codes; }
     int Position() const { return m_position; }
-    const TMspec& Spec() const { return m_spec; }
+    const TMspec& Product() const { return m_spec; }
 
     void FormShow();
     void cmdNextClick();

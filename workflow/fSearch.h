@@ -7,12 +7,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// "Search Machine Spec ...": builds a condition field by field and finds the
+// The product search: builds a condition field by field and finds the
 // product codes that meet it.
 class TfrmSearch : public QDialog {
     Q_OBJECT
 public:
-    // `codes` is the code list of the product specification screen it serves.
+    // `codes` is the code list of the product screen it serves.
     TfrmSearch(QVector<int>& codes, QWidget* parent = nullptr);
 
     QListWidget* lbxSearchBy;

@@ -1,5 +1,5 @@
 #pragma once
-// One product specification, a row of `mspec`.
+// One product as it is packed: a row of `mspec`.
 #include <QString>
 #include <QVector>
 

@@ -46,17 +46,17 @@ TEST(DeriveLimits, ByMachine) {
         {10, 340.0001, 1, 340.0001 * 0.975, 340.0001 * 1.025, 24}, // exact equality only
     };
     for (const auto& c : cases) {
-        TMspec spec;
-        spec.DeclWt = c.declared;
-        spec.GriNd = c.grind;
-        spec.Tolerance = 9;
-        spec.LoLimit = 5;
-        spec.HiLimit = 6;
-        spec.Target = 2;
-        spec.SetSigmaLeft(c.machine, 1.5);
-        spec.SetFillAdjustLeft(1, 1.2);
+        TMspec product;
+        product.DeclWt = c.declared;
+        product.GriNd = c.grind;
+        product.Tolerance = 9;
+        product.LoLimit = 5;
+        product.HiLimit = 6;
+        product.Target = 2;
+        product.SetSigmaLeft(c.machine, 1.5);
+        product.SetFillAdjustLeft(1, 1.2);
         TWeighLimits l;
-        DeriveLimits(l, spec, c.machine);
+        DeriveLimits(l, product, c.machine);
         EXPECT_NEAR(l.Minimum, c.min, 1e-9) << "machine " << c.machine << " declared " << c.declared;
         EXPECT_NEAR(l.Maximum, c.max, 1e-9) << "machine " << c.machine << " declared " << c.declared;
         EXPECT_DOUBLE_EQ(l.ChartSpanAbove, c.spanAbove) << "machine " << c.machine;
