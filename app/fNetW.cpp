@@ -45,9 +45,12 @@ const TFieldSpec kHeader[][4] = {
      {TStationDisplay::StopWatch, "stxStopWatch", "Timer:"}},
 };
 const TFieldSpec kFigures[] = {
-    {TStationDisplay::Average, "stxAverage", "Run Avg:"}, {TStationDisplay::Decl, "stxDecl", "Declared:"},
-    {TStationDisplay::OffTarget, "stxOffTarget", "Off Target:"}, {TStationDisplay::Wgt, "stxWgt", "Weight:"},
-    {TStationDisplay::ProdMin, "stxProdMin", "Min:"},    {TStationDisplay::Samples, "lblSamples", "Samples:"},
+    {TStationDisplay::Average, "stxAverage", "Run Avg:"},
+    {TStationDisplay::Decl, "stxDecl", "Declared:"},
+    {TStationDisplay::OffTarget, "stxOffTarget", "Off Target:"},
+    {TStationDisplay::Wgt, "stxWgt", "Weight:"},
+    {TStationDisplay::ProdMin, "stxProdMin", "Min:"},
+    {TStationDisplay::Samples, "lblSamples", "Samples:"},
 };
 
 QFont sized(QFont f, int points, bool bold = true) {
@@ -69,7 +72,8 @@ TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHin
     Comm4 = new TComPort(this);
     Comm4->setObjectName(QStringLiteral("Comm4"));
     ScaleLink = new TScaleLink(this);
-    connect(Comm1, &TComPort::TriggerAvail, this, [this](int count) { ScaleLink->Comm1TriggerAvail(*Comm1, count); });
+    connect(Comm1, &TComPort::TriggerAvail, this,
+            [this](int count) { ScaleLink->Comm1TriggerAvail(*Comm1, count); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -108,8 +112,7 @@ TfrmNetW::~TfrmNetW() {
     m_dbf.reset();
     Shared().ActionList.clear();
     Shared().CurrentSpec.ClearSpec();
-    if (Cbase() == m_cbase.get())
-        SetCbase(nullptr);
+    if (Cbase() == m_cbase.get()) SetCbase(nullptr);
 }
 
 void TfrmNetW::buildLayout() {
@@ -117,7 +120,8 @@ void TfrmNetW::buildLayout() {
     central->setObjectName(QStringLiteral("central"));
     const QFont caption = sized(font(), 16, false);
     const QFont value = sized(font(), 20);
-    const auto addField = [&](QGridLayout* grid, const TFieldSpec& f, int row, int col, const QFont& valueFont) {
+    const auto addField = [&](QGridLayout* grid, const TFieldSpec& f, int row, int col,
+                              const QFont& valueFont) {
         if (f.Caption) {
             auto* c = new QLabel(QLatin1String(f.Caption), central);
             c->setFont(caption);
@@ -171,7 +175,6 @@ void TfrmNetW::buildLayout() {
     auto* message = new QLabel(central);
     message->setObjectName(QStringLiteral("lblMachineEmpty"));
     message->setFont(sized(font(), 22));
-    message->setStyleSheet(QStringLiteral("color: red;"));
     m_labels.insert(TStationDisplay::Message, message);
 
     auto* lay = new QVBoxLayout(central);
@@ -181,19 +184,24 @@ void TfrmNetW::buildLayout() {
     lay->addWidget(message);
     setCentralWidget(central);
     // High contrast, readable from two metres.
-    setStyleSheet(QStringLiteral("QWidget#central { background: black; } QWidget#central QLabel { color: white; }"
-                                 "QMenuBar { font-size: 14pt; }"));
-    message->setStyleSheet(QStringLiteral("color: red;"));
+    central->setAutoFillBackground(true);
+    QPalette dark = central->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    central->setPalette(dark);
+    QPalette red = message->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    message->setPalette(red);
 }
 
 void TfrmNetW::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    const auto add = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {}) {
+    const auto add = [this](QMenu* menu, const char* name, const QString& text,
+                            const QKeySequence& key = {}) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
+        if (!key.isEmpty()) a->setShortcut(key);
         // Shortcuts work although the menu bar is never opened.
         a->setShortcutContext(Qt::ApplicationShortcut);
         addAction(a);
@@ -226,12 +234,14 @@ void TfrmNetW::buildMenu() {
 
     QMenu* records = bar->addMenu(QStringLiteral("&Records"));
     mnuBarCode = add(records, "mnuBarCode", QStringLiteral("Bar Code"), Qt::Key_F10);
-    mnuIcaBagger = add(records, "mnuIcaBagger", QStringLiteral("Ica Bagger"), QKeySequence(Qt::CTRL | Qt::Key_F1));
+    mnuIcaBagger =
+        add(records, "mnuIcaBagger", QStringLiteral("Ica Bagger"), QKeySequence(Qt::CTRL | Qt::Key_F1));
     mnuLogDownTime =
         add(records, "mnuLogDownTime", QStringLiteral("Log Down Time"), QKeySequence(Qt::CTRL | Qt::Key_F2));
 
     QMenu* heads = bar->addMenu(QStringLiteral("&Heads"));
-    mnuToggleMode = add(heads, "mnuToggleMode", QStringLiteral("AutoToggle"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuToggleMode =
+        add(heads, "mnuToggleMode", QStringLiteral("AutoToggle"), QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuToggleMode->setCheckable(true);
     mnuHead = add(heads, "mnuHead", QStringLiteral("&Left"), QKeySequence(Qt::CTRL | Qt::Key_H));
 
@@ -253,20 +263,19 @@ void TfrmNetW::bindDisplay() {
     for (auto it = m_labels.constBegin(); it != m_labels.constEnd(); ++it)
         it.value()->setText(d.Text(TStationDisplay::Field(it.key())));
     connect(&d, &TStationDisplay::textChanged, this, [this](TStationDisplay::Field f, const QString& t) {
-        if (QLabel* l = m_labels.value(f))
-            l->setText(t);
+        if (QLabel* l = m_labels.value(f)) l->setText(t);
     });
     connect(&d, &TStationDisplay::coloursChanged, this, [this](TStationDisplay::Field f) {
         QLabel* l = m_labels.value(f);
-        if (!l)
-            return;
+        if (!l) return;
+        // A palette, not a style sheet: the colours change with every set and a
+        // style sheet re-polishes the widget each time.
         const TStationDisplay::Colours c = StationDisplay().ColoursOf(f);
-        QString css;
-        if (c.Foreground.isValid())
-            css += QStringLiteral("color: %1;").arg(c.Foreground.name());
-        if (c.Background.isValid())
-            css += QStringLiteral("background: %1;").arg(c.Background.name());
-        l->setStyleSheet(css);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c.Foreground.isValid() ? c.Foreground : QColor(Qt::white));
+        if (c.Background.isValid()) p.setColor(QPalette::Window, c.Background);
+        l->setAutoFillBackground(c.Background.isValid());
+        l->setPalette(p);
     });
     // A product is running exactly while the "Product" command is enabled.
     mnuVprod->setEnabled(d.ProductRunning());

@@ -28,9 +28,13 @@
 #include <QTimer>
 
 namespace {
-TStationDisplay& display() { return StationDisplay(); }
+TStationDisplay& display() {
+    return StationDisplay();
+}
 
-bool dbfMachine(int m) { return m == 10 || m == 14 || m == 18 || m == 21; }
+bool dbfMachine(int m) {
+    return m == 10 || m == 14 || m == 18 || m == 21;
+}
 
 QElapsedTimer& sinceStart() {
     static QElapsedTimer t;
@@ -45,8 +49,7 @@ void TfrmNetW::connectCommands() {
     connect(mnuHead, &QAction::triggered, this, &TfrmNetW::ChangeHead);
     connect(mnuAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     connect(mnuMspec, &QAction::triggered, this, [this] {
-        if (Shared().Setup.MachineNo == 21)
-            return;
+        if (Shared().Setup.MachineNo == 21) return;
         TfrmMspec screen(this);
         screen.exec();
     });
@@ -68,8 +71,7 @@ void TfrmNetW::connectCommands() {
     });
     connect(mnuIcaBagger, &QAction::triggered, this, [] {
         const int m = Shared().Setup.MachineNo;
-        if (m != 10 && m != 21)
-            ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        if (m != 10 && m != 21) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
     });
     connect(mnuLogDownTime, &QAction::triggered, this, [] {
         const int m = Shared().Setup.MachineNo;
@@ -80,8 +82,7 @@ void TfrmNetW::connectCommands() {
     });
     connect(mnuSampleEntry, &QAction::triggered, this, [] {
         const int m = Shared().Setup.MachineNo;
-        if (m == 14 || m == 18)
-            return;
+        if (m == 14 || m == 18) return;
         if (!(Shared().CurrentSpec.DeclWt > 12 && m >= 1 && m <= 22))
             ShowMessage(QStringLiteral("Invalid Declared Weight..."));
     });
@@ -97,16 +98,14 @@ void TfrmNetW::showEvent(QShowEvent* e) {
 
 bool TfrmNetW::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate && m_shown && !m_closing)
-        FormActivate();
+    if (e->type() == QEvent::WindowActivate && m_shown && !m_closing) FormActivate();
     return handled;
 }
 
 void TfrmNetW::FormShow() {
     setCursor(Qt::BlankCursor);
     // No window manager is assumed: cover the primary screen ourselves.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
     TSharedState& g = Shared();
     g.ProductionSamples = 0;
     g.LineClearanceDone = false;
@@ -156,14 +155,14 @@ void TfrmNetW::InitStation() {
     ResetSamples();
     ClearStatusDisplay();
     g.ActionDescription.clear();
-    if (g.Setup.MachineNo != 99)
-        OpenScalePort(*Comm1);
+    if (g.Setup.MachineNo != 99) OpenScalePort(*Comm1);
     Timer1->setInterval(ReadPrinterTimerInterval());
     const int m = g.Setup.MachineNo;
     mnuZPrint->setEnabled(m == 11 || m == 13 || m == 15);
     mnuGLAck->setEnabled(m == 11 || m == 99);
     ReadAutoToggle();
-    display().SetText(TStationDisplay::ToggleMode, g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    display().SetText(TStationDisplay::ToggleMode,
+                      g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
     mnuHead->setVisible(!g.AutoToggle);
     mnuToggleMode->setChecked(g.AutoToggle);
     g.AvgWgt.Clear();
@@ -183,7 +182,8 @@ void TfrmNetW::ClearStatusDisplay() {
     d.SetText(TStationDisplay::Operator, QStringLiteral("F2 to Login"));
     // The mode the heads are really in: "Manual" while they toggle by themselves
     // would tell the operator that Space changes the head.
-    d.SetText(TStationDisplay::ToggleMode, Shared().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    d.SetText(TStationDisplay::ToggleMode,
+              Shared().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
     d.SetText(TStationDisplay::Head, QStringLiteral("LEFT 3"));
 }
 
@@ -216,17 +216,14 @@ void TfrmNetW::EnableTimers(bool on) {
         return;
     }
     timerNotification->start();
-    if (Shared().Setup.Labeller != 2)
-        Timer1->start();
+    if (Shared().Setup.Labeller != 2) Timer1->start();
     NotifyTicks = 0;
 }
 
 void TfrmNetW::ClosePorts() {
     for (TComPort* p : {Comm1, Comm2, Comm3})
-        if (p->IsOpen())
-            p->Close();
-    if (Comm4->IsOpen() && Shared().Setup.PrintPort2)
-        Comm4->Close();
+        if (p->IsOpen()) p->Close();
+    if (Comm4->IsOpen() && Shared().Setup.PrintPort2) Comm4->Close();
 }
 
 void TfrmNetW::ToggleAutoMode() {
@@ -234,13 +231,13 @@ void TfrmNetW::ToggleAutoMode() {
     TSharedState& g = Shared();
     g.AutoToggle = mnuToggleMode->isChecked();
     WriteAutoToggle();
-    display().SetText(TStationDisplay::ToggleMode, g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    display().SetText(TStationDisplay::ToggleMode,
+                      g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
     mnuHead->setVisible(!g.AutoToggle);
 }
 
 void TfrmNetW::ChangeHead() {
-    if (!display().ProductRunning())
-        return;
+    if (!display().ProductRunning()) return;
     TSharedState& g = Shared();
     const int n = ReadNumberOfAvgs();
     const int r = ValidCount(g.CurrentHead) % n;
@@ -309,20 +306,15 @@ void TfrmNetW::Timer1Timer() {
 void TfrmNetW::timerNotificationTimer() {
     timerNotification->stop();
     NotifyTicks += 1;
-    if (Shared().Setup.MachineNo == 10 && NotifyTicks % 3 == 0)
-        CheckMachineEmpty();
-    if (NotifyTicks > 30)
-        NotifyTicks = 0;
-    if (!m_closing)
-        timerNotification->start();
+    if (Shared().Setup.MachineNo == 10 && NotifyTicks % 3 == 0) CheckMachineEmpty();
+    if (NotifyTicks > 30) NotifyTicks = 0;
+    if (!m_closing) timerNotification->start();
 }
 
 void TfrmNetW::CheckMachineEmpty() {
-    if (!m_dbf || !m_dbf->IsDbfConnected())
-        return;
+    if (!m_dbf || !m_dbf->IsDbfConnected()) return;
     TStringListDbf rec;
-    if (!m_dbf->ReadRecord(QStringLiteral("pkgstat"), 5, rec))
-        return;
+    if (!m_dbf->ReadRecord(QStringLiteral("pkgstat"), 5, rec)) return;
     FieldLabel(TStationDisplay::Message)->setVisible((DbfInt(rec, QStringLiteral("vacoff401")) & 0x10) == 0);
 }
 

@@ -99,4 +99,6 @@ void SetPromptParent(QWidget* window) {
     g_parent = window;
 }
 
-QWidget* PromptParent() { return g_parent.data(); }
+QWidget* PromptParent() {
+    return g_parent.data();
+}

@@ -29,8 +29,8 @@
 
 namespace {
 long long rowCount(MYSQL* my) {
-    if (mysql_query(my, "select count(*) from weight") != 0)
-        return -1;
+    // The newest id: an index lookup, so polling does not load the server.
+    if (mysql_query(my, "select coalesce(max(id), 0) from weight") != 0) return -1;
     MYSQL_RES* r = mysql_store_result(my);
     MYSQL_ROW row = mysql_fetch_row(r);
     const long long n = row && row[0] ? std::atoll(row[0]) : -1;
@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     const QString schema = QString::fromLocal8Bit(argv[2]);
     const int frames = std::atoi(argv[3]);
-    const QString password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD") ? qEnvironmentVariable("VORN_DB_PASSWORD")
-                                                                          : QStringLiteral("vorn");
+    const QString password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD")
+                                 ? qEnvironmentVariable("VORN_DB_PASSWORD")
+                                 : QStringLiteral("vorn");
     // The station reads its files beside the executable.
     const QString dir = QCoreApplication::applicationDirPath();
     QFile conn(QDir(dir).filePath("mysqlconn.ini"));
@@ -67,6 +68,31 @@ int main(int argc, char** argv) {
     socat.waitForStarted();
     while (!QFile::exists(station) || !QFile::exists(device))
         QThread::msleep(10);
+    // The rig alone first: the same frames through the same pty pair to a plain
+    // reader, so the station's own share can be told from the ptys' and socat's.
+    std::vector<double> rig;
+    {
+        const int in = ::open(station.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+        const int out = ::open(device.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+        const QByteArray frame = "N +  352.00 g \r\n";
+        char buf[256];
+        for (int i = 0; i < frames; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ssize_t n = ::write(out, frame.constData(), size_t(frame.size()));
+            ssize_t got = 0;
+            while (n > 0 && got < n) {
+                const ssize_t r = ::read(in, buf, sizeof buf);
+                if (r <= 0) break;
+                got += r;
+            }
+            rig.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::close(in);
+        ::close(out);
+        std::sort(rig.begin(), rig.end());
+    }
     const QString ini = DefaultIniFileName();
     QFile::remove(ini);
     TIniFile settings(ini);
@@ -87,7 +113,7 @@ int main(int argc, char** argv) {
     g.ChosenActionIndex = 1;
     StationDisplay().SetText(TStationDisplay::Decl, "340.00");
     StationDisplay().SetProductRunning(true);
-    RunSql("delete from weight");
+    RunSql("truncate table weight"); // ids count from 1 again
 
     std::vector<double> latency;
     std::atomic<bool> done{false};
@@ -96,7 +122,8 @@ int main(int argc, char** argv) {
     std::thread writer([&] {
         MYSQL* my = mysql_init(nullptr);
         const QByteArray pw = password.toUtf8(), db = schema.toUtf8();
-        if (!mysql_real_connect(my, "127.0.0.1", "vorn", pw.constData(), db.constData(), unsigned(port), nullptr, 0)) {
+        if (!mysql_real_connect(my, "127.0.0.1", "vorn", pw.constData(), db.constData(), unsigned(port),
+                                nullptr, 0)) {
             std::fprintf(stderr, "cannot connect: %s\n", mysql_error(my));
             done = true;
             return;
@@ -116,7 +143,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "query failed: %s\n", mysql_error(my));
                 break;
             }
-            latency.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            latency.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
         ::close(fd);
@@ -126,8 +154,7 @@ int main(int argc, char** argv) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // exit(), not quit(): quit() would ask the station's exit question.
-        if (done)
-            QCoreApplication::exit(0);
+        if (done) QCoreApplication::exit(0);
     });
     poll.start(50);
     app.exec();
@@ -137,10 +164,15 @@ int main(int argc, char** argv) {
     QFile::remove(ini);
     QFile::remove(conn.fileName());
     std::sort(latency.begin(), latency.end());
-    const auto pct = [&](double p) { return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))]; };
+    const auto pct = [&](double p) {
+        return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))];
+    };
     const double wire = 16 * 10 / 9600.0 * 1000; // 16 characters, 10 bits each
-    std::printf("frame to row over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms; the frame's own wire time at "
-                "9600 baud %.2f ms (p99 = %.1f %% of it)\n",
-                latency.size(), pct(0.5), pct(0.99), latency.back(), wire, 100 * pct(0.99) / wire);
+    std::printf("the rig alone (pty pair through socat to a plain reader): p50 %.3f ms, p99 %.3f ms\n",
+                rig[rig.size() / 2], rig[std::min(rig.size() - 1, size_t(0.99 * double(rig.size())))]);
+    std::printf(
+        "frame to row over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms; the frame's own wire time at "
+        "9600 baud %.2f ms (p99 = %.1f %% of it)\n",
+        latency.size(), pct(0.5), pct(0.99), latency.back(), wire, 100 * pct(0.99) / wire);
     return 0;
 }

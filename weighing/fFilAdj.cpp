@@ -37,6 +37,5 @@ void TfrmFillAdj::Fill(const TFillAdvice& a) {
 void ShowFillAdjustDialog(const TFillAdvice& advice, bool show) {
     TfrmFillAdj dlg(PromptParent());
     dlg.Fill(advice);
-    if (show)
-        dlg.exec();
+    if (show) dlg.exec();
 }

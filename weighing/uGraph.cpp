@@ -35,10 +35,8 @@ TChartData SetupSeries() {
 
 double ClampToChart(double weight) {
     const TWeighLimits& l = Shared().WeighLimits;
-    if (weight >= l.ChartMaximum)
-        return l.ChartMaximum;
-    if (weight <= l.ChartMinimum)
-        return l.ChartMinimum;
+    if (weight >= l.ChartMaximum) return l.ChartMaximum;
+    if (weight <= l.ChartMinimum) return l.ChartMinimum;
     return weight;
 }
 
@@ -84,14 +82,14 @@ TChartData ComputeChart(int n) {
             sumW = 0;
             sumG = 0;
             for (int j = 0; j < n; ++j, ++i) {
-                if (i < 1 || i > kSlotsPerHead)
-                    continue;
+                if (i < 1 || i > kSlotsPerHead) continue;
                 sumW += ClampToChart(ring[size_t(i - 1)].Weight);
                 sumG += ring[size_t(i - 1)].RunningAverage;
             }
             // Labelled with the time of the slot after the set, when there is one.
-            const QString label = (i >= 1 && i <= kSlotsPerHead) ? QString::fromLatin1(ring[size_t(i - 1)].TimeText)
-                                                                 : QString();
+            const QString label = (i >= 1 && i <= kSlotsPerHead)
+                                      ? QString::fromLatin1(ring[size_t(i - 1)].TimeText)
+                                      : QString();
             actual.Points.append({double(k), sumW / n});
             actual.Labels.append(label);
             average.Points.append({double(k), sumG / n});
@@ -108,7 +106,9 @@ TChartData ComputeChart(int n) {
     return c;
 }
 
-void RedrawChart() { StationDisplay().SetChart(ComputeChart(ReadNumberOfAvgs())); }
+void RedrawChart() {
+    StationDisplay().SetChart(ComputeChart(ReadNumberOfAvgs()));
+}
 
 QString TGraphSave::InsertText() const {
     TSql s;
@@ -122,7 +122,9 @@ QString TGraphSave::InsertText() const {
     return s.InsertText(QStringLiteral("insert into weight"), QStringLiteral("Values"), QString());
 }
 
-bool TGraphSave::Save() const { return RunSql(InsertText()); }
+bool TGraphSave::Save() const {
+    return RunSql(InsertText());
+}
 
 void LogSample(const TGraphInfo& sample, int head) {
     TSharedState& g = Shared();
@@ -132,8 +134,7 @@ void LogSample(const TGraphInfo& sample, int head) {
     row.MachineNo = g.Setup.MachineNo == 7 ? 5 : g.Setup.MachineNo;
     bool ok = false;
     row.Declared = StationDisplay().Text(TStationDisplay::Decl).trimmed().toDouble(&ok);
-    if (!ok)
-        row.Declared = 0;
+    if (!ok) row.Declared = 0;
     row.Actual = sample.Weight;
     row.Head = head;
     row.Defective = sample.Reject;
@@ -141,22 +142,21 @@ void LogSample(const TGraphInfo& sample, int head) {
 }
 
 void TAvgWgt::Save() const {
-    if (MachineNo <= 0)
-        return;
+    if (MachineNo <= 0) return;
     // An update that matches no row is not a failure, so on its own it would never
     // create the machine's row: insert when the row is not there after it.
-    const bool updated = RunSql(QString::asprintf(
-        "update avgwgt set average=%7.2f,prod_code=%d,decl_wt=%7.2f WHERE mach_no=%d", Average, ProductCode,
-        Declared, MachineNo));
+    const bool updated = RunSql(
+        QString::asprintf("update avgwgt set average=%7.2f,prod_code=%d,decl_wt=%7.2f WHERE mach_no=%d",
+                          Average, ProductCode, Declared, MachineNo));
     if (!updated || !RunSql(QString::asprintf("select mach_no from avgwgt where mach_no=%d", MachineNo)))
-        RunSql(QString::asprintf("insert into avgwgt (mach_no,average,prod_code,decl_wt) values (%d,%7.2f,%d,%7.2f)",
-                                 MachineNo, Average, ProductCode, Declared));
+        RunSql(QString::asprintf(
+            "insert into avgwgt (mach_no,average,prod_code,decl_wt) values (%d,%7.2f,%d,%7.2f)", MachineNo,
+            Average, ProductCode, Declared));
     const TSetup& s = Shared().Setup;
     TdbfServ client(s.ServerName, s.ServerPort);
     TStringListDbf rec;
     DbfAdd(rec, QStringLiteral("average"), QString::asprintf("%7.2f", Average));
     DbfAddInt(rec, QStringLiteral("prod_code"), ProductCode);
     DbfAdd(rec, QStringLiteral("decl_wt"), QString::asprintf("%7.2f", Declared));
-    if (client.WaitConnected(3000))
-        client.WriteRecord(QStringLiteral("avgwgt"), MachineNo, rec);
+    if (client.WaitConnected(3000)) client.WriteRecord(QStringLiteral("avgwgt"), MachineNo, rec);
 }

@@ -122,8 +122,11 @@ int ValidCount(int head) {
 }
 
 void ShowHeadCounter() {
+    ShowHeadCounter(ReadNumberOfAvgs());
+}
+
+void ShowHeadCounter(int n) {
     const int h = Shared().CurrentHead;
-    const int n = ReadNumberOfAvgs();
     display().SetText(TStationDisplay::Head, (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
                                                  QString::number(n - ValidCount(h) % n));
     display().SetColours(TStationDisplay::Head,
@@ -218,6 +221,8 @@ void ProcessSample(double gross) {
     const size_t hh = size_t(h);
     const TWeighLimits& lim = g.WeighLimits;
     const int m = g.Setup.MachineNo;
+    // The set size is read once per sample, at the moment of use.
+    const int n = ReadNumberOfAvgs();
     // Machines 14 and 18 weigh without a bag on the scale's tare.
     double x = (m == 14 || m == 18) ? gross : gross - lim.Tare;
     const double upper = lim.Declared + lim.Target;
@@ -256,7 +261,6 @@ void ProcessSample(double gross) {
                        TMsgKind::Warning, TMsgButtons::Ok);
     }
 
-    const int n = ReadNumberOfAvgs();
     const int v = ValidCount(h);
     const double average = v >= 1 ? g.RunningSum[hh] / v : 0.0;
     slot.RunningAverage = average;
@@ -279,10 +283,10 @@ void ProcessSample(double gross) {
 
     // A set is N valid samples: a head whose samples were all rejected has none.
     if (v > 0 && v % n == 0) {
-        RedrawChart();
+        StationDisplay().SetChart(ComputeChart(n));
         if (g.AutoToggle) g.CurrentHead = 1 - g.CurrentHead;
     }
-    ShowHeadCounter();
+    ShowHeadCounter(n);
 
     const char type = currentActionType();
     if (type == 'P' || isCheckWeigher()) LogSample(slot, h);

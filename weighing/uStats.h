@@ -14,6 +14,8 @@ void DeriveLimits(TWeighLimits& limits, const TMspec& product, int machineNo);
 void ProcessSample(double gross);
 void FillAdjustCheck(int head);
 void ShowHeadCounter();
+// The same with the set size already read.
+void ShowHeadCounter(int setSize);
 // Counters, sums and scores of both heads to 0; the head and the slots stay.
 void ResetHeadCounters();
 // As ResetHeadCounters, and the left head next.
