@@ -197,6 +197,7 @@ void TfrmNetW::buildLayout() {
 void TfrmNetW::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setFont(sized(font(), 14, false));
     const auto add = [this](QMenu* menu, const char* name, const QString& text,
                             const QKeySequence& key = {}) {
         QAction* a = menu->addAction(text);
