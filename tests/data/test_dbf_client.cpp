@@ -251,8 +251,8 @@ TEST(DbfPeer, EveryRequestHasItsOwnSecond) {
     ScriptedPeer peer;
     TdbfServ client("127.0.0.1", peer.Port());
     ASSERT_TRUE(client.WaitConnected(3000));
-    peer.Answer("DONE\n", 600);
+    peer.Answer("DONE\n", 500);
     EXPECT_TRUE(client.WriteRecord("pkgcmd", 1, entries({"DATA_1=1"})));
-    peer.Answer("DONE\n", 800); // 1400 ms after the first request, 800 after its own
+    peer.Answer("DONE\n", 650); // over 1000 ms after the first request, 650 after its own
     EXPECT_TRUE(client.WriteRecord("pkgcmd", 1, entries({"DATA_1=2"})));
 }
