@@ -8,5 +8,3 @@ class QWidget;
 // A label with the object name the tests and the station know it by, in a large
 // bold font (points) readable from a distance.
 QLabel* NamedLabel(QWidget* parent, const char* name, int points = 0);
-// The window modal forms are centred on (the main window).
-QWidget* PromptParent();

@@ -1,7 +1,5 @@
 #include "app/uPrompts.h"
 
-#include "app/uForms.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>

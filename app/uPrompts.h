@@ -26,5 +26,6 @@ void ShowMessage(const QString& text);
 // The prompter in use; the station's own shows real message boxes. Returns the
 // previous one; passing nullptr puts the station's own back.
 TPrompter* SetPrompter(TPrompter* prompter);
-// The window message boxes are centred on.
+// The window message boxes and modal forms are centred on (the main window).
 void SetPromptParent(QWidget* window);
+QWidget* PromptParent();

@@ -1,6 +1,7 @@
 #include "weighing/fFilAdj.h"
 
 #include "app/uForms.h"
+#include "app/uPrompts.h"
 
 #include <QGridLayout>
 #include <QLabel>

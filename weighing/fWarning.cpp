@@ -1,6 +1,7 @@
 #include "weighing/fWarning.h"
 
 #include "app/uForms.h"
+#include "app/uPrompts.h"
 
 #include <QLabel>
 #include <QPushButton>
