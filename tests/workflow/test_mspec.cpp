@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +220,25 @@ TEST_F(Mspec, SelectOnTheScreenShowsTheFirstFound) {
     screen.cmdSelect->click();
     EXPECT_EQ(screen.Codes(), QVector<int>{620});
     EXPECT_EQ(screen.Box("txtProductDescription")->text(), "Decaf Ground");
+}
+
+TEST_F(Mspec, SearchIsWorkedFromTheKeyboard) {
+    QVector<int> codes;
+    TfrmSearch search(codes);
+    search.show();
+    search.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+    search.lbxSearchBy->setFocus();
+    search.lbxSearchBy->setCurrentRow(0);
+    search.txtSearchData->setText("left over");
+    QTest::keyClick(search.lbxSearchBy, Qt::Key_Return);
+    EXPECT_TRUE(search.txtSearchData->hasFocus()) << "Enter in the list moves to the data box";
+    EXPECT_EQ(search.txtSearchData->text(), "") << "entering the data box empties it";
+    QTest::keyClicks(search.txtSearchData, "620");
+    QTest::keyClick(search.txtSearchData, Qt::Key_Return);
+    EXPECT_TRUE(search.cmdOK->hasFocus()) << "Enter in the data box moves to Ok";
+    EXPECT_EQ(search.Condition(), "PROD_CODE=620") << "leaving the data box adds the criterion";
+    QTest::keyClick(search.cmdOK, Qt::Key_Return);
+    EXPECT_EQ(search.result(), QDialog::Accepted);
+    EXPECT_EQ(codes, QVector<int>{620});
 }
