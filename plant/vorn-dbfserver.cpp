@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -178,9 +179,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (p.isSet(portFile)) {
-        QFile f(p.value(portFile));
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written beside and renamed: whoever waits for the file never reads half of it.
+        QSaveFile f(p.value(portFile));
+        if (f.open(QIODevice::WriteOnly)) {
             f.write(QByteArray::number(server.Port()) + '\n');
+            f.commit();
+        }
     }
     err() << "vorn-dbfserver: serving " << p.value(data) << " on " << p.value(listen) << ":" << server.Port()
           << "\n";

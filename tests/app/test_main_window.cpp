@@ -185,6 +185,20 @@ TEST_F(MainWindow, AutoToggleCommandFlipsTheModeAndStoresIt) {
     EXPECT_FALSE(window->mnuHead->isVisible());
 }
 
+TEST_F(MainWindow, ShortcutsWorkWithoutOpeningTheMenu) {
+    ASSERT_TRUE(Open());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(Shared().AutoToggle) << "Ctrl+A is AutoToggle";
+    EXPECT_EQ(text("txtToggleMode"), "Manual");
+    // A disabled command's key does nothing (no dialog, no message).
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    EXPECT_EQ(text("lblMachineEmpty"), "Case Entry NOT allowed. You have NOT weighed enough bags.")
+        << "F7 is Case Entry";
+}
+
 TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
     ASSERT_TRUE(Open());
     prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Cancel);

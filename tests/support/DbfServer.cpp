@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 DbfServerProcess::DbfServerProcess(const QString& dataDir, const QString& seed)
     : m_dataDir(dataDir.isEmpty() ? m_temp.filePath(QStringLiteral("data")) : dataDir), m_seed(seed) {
@@ -23,8 +24,9 @@ bool DbfServerProcess::Start(int port) {
     if (!m_seed.isEmpty()) args << QStringLiteral("--seed") << m_seed;
     m_process.start(DbfServerPath(), args);
     if (!m_process.waitForStarted(5000)) return false;
-    const bool up = WaitFor([&] { return QFile::exists(portFile) || m_process.state() != QProcess::Running; },
-                            std::chrono::seconds(10));
+    const bool up = WaitFor(
+        [&] { return QFileInfo(portFile).size() > 0 || m_process.state() != QProcess::Running; },
+        std::chrono::seconds(10));
     QFile f(portFile);
     if (!up || !f.open(QIODevice::ReadOnly)) return false;
     m_port = f.readAll().trimmed().toInt();
