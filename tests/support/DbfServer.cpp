@@ -24,9 +24,9 @@ bool DbfServerProcess::Start(int port) {
     if (!m_seed.isEmpty()) args << QStringLiteral("--seed") << m_seed;
     m_process.start(DbfServerPath(), args);
     if (!m_process.waitForStarted(5000)) return false;
-    const bool up = WaitFor(
-        [&] { return QFileInfo(portFile).size() > 0 || m_process.state() != QProcess::Running; },
-        std::chrono::seconds(10));
+    const bool up =
+        WaitFor([&] { return QFileInfo(portFile).size() > 0 || m_process.state() != QProcess::Running; },
+                std::chrono::seconds(10));
     QFile f(portFile);
     if (!up || !f.open(QIODevice::ReadOnly)) return false;
     m_port = f.readAll().trimmed().toInt();
