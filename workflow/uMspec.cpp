@@ -3,49 +3,50 @@
 #include "data/uExpress.h"
 #include "data/uSql.h"
 
+#include <variant>
+
+namespace {
+// The columns the record mirrors, in the order they are written back. The key
+// (PROD_CODE) is read but never written; the per-machine arrays are read below.
+using TMember = std::variant<QString TMspec::*, int TMspec::*, double TMspec::*, bool TMspec::*>;
+struct TColumn {
+    const char* Name; // lower case; read back in upper case
+    TMember Member;
+};
+const TColumn kColumns[] = {
+    {"crd_code", &TMspec::CrdCode},   {"prod_desc", &TMspec::ProdDesc}, {"pack_size", &TMspec::PackSize},
+    {"target", &TMspec::Target},      {"pack_wt", &TMspec::PackWt},     {"decl_wt", &TMspec::DeclWt},
+    {"lo_limit", &TMspec::LoLimit},   {"hi_limit", &TMspec::HiLimit},   {"bag_wt", &TMspec::BagWt},
+    {"mach_no", &TMspec::MachNo},     {"bld_no", &TMspec::BldNo},       {"bld_name", &TMspec::BldName},
+    {"rst_wgt", &TMspec::RstWgt},     {"col_our", &TMspec::ColOur},     {"gri_nd", &TMspec::GriNd},
+    {"flv_int", &TMspec::FlvInt},     {"inn_er", &TMspec::InnEr},       {"pack_desc", &TMspec::PackDesc},
+    {"pk2_num", &TMspec::Pk2Num},     {"pk2_desc", &TMspec::Pk2Desc},   {"pk3_num", &TMspec::Pk3Num},
+    {"pk3_desc", &TMspec::Pk3Desc},   {"pk4_num", &TMspec::Pk4Num},     {"pk4_desc", &TMspec::Pk4Desc},
+    {"pk5_num", &TMspec::Pk5Num},     {"pk5_desc", &TMspec::Pk5Desc},   {"ship_no", &TMspec::ShipNo},
+    {"ship_desc", &TMspec::ShipDesc}, {"spec_inst", &TMspec::SpecInst}, {"case_wgt", &TMspec::CaseWgt},
+    {"u_s_case", &TMspec::USCase},    {"gross_wgt", &TMspec::GrossWgt}, {"tolerance", &TMspec::Tolerance},
+    {"flv_code", &TMspec::FlvCode},   {"scan", &TMspec::Scan},          {"mach_rate", &TMspec::MachRate},
+};
+
+template <class... F> struct TOverload : F... { using F::operator()...; };
+template <class... F> TOverload(F...) -> TOverload<F...>;
+} // namespace
+
 void TMspec::LoadSpec(int productCode) {
     TSQLStatement st(Cbase());
     if (!st.Execute(QString::asprintf("select * from mspec where prod_code=%d", productCode))) {
         ClearSpec();
         return;
     }
-    CrdCode = st.FieldAsText(QStringLiteral("CRD_CODE"));
     ProdCode = st.FieldAsInteger(QStringLiteral("PROD_CODE"));
-    ProdDesc = st.FieldAsText(QStringLiteral("PROD_DESC"));
-    PackSize = st.FieldAsText(QStringLiteral("PACK_SIZE"));
-    Target = st.FieldAsFloat(QStringLiteral("TARGET"));
-    PackWt = st.FieldAsFloat(QStringLiteral("PACK_WT"));
-    DeclWt = st.FieldAsFloat(QStringLiteral("DECL_WT"));
-    LoLimit = st.FieldAsFloat(QStringLiteral("LO_LIMIT"));
-    HiLimit = st.FieldAsFloat(QStringLiteral("HI_LIMIT"));
-    BagWt = st.FieldAsFloat(QStringLiteral("BAG_WT"));
-    MachNo = st.FieldAsInteger(QStringLiteral("MACH_NO"));
-    BldNo = st.FieldAsInteger(QStringLiteral("BLD_NO"));
-    BldName = st.FieldAsText(QStringLiteral("BLD_NAME"));
-    RstWgt = st.FieldAsInteger(QStringLiteral("RST_WGT"));
-    ColOur = st.FieldAsInteger(QStringLiteral("COL_OUR"));
-    GriNd = st.FieldAsInteger(QStringLiteral("GRI_ND"));
-    FlvInt = st.FieldAsInteger(QStringLiteral("FLV_INT"));
-    InnEr = st.FieldAsText(QStringLiteral("INN_ER"));
-    PackDesc = st.FieldAsText(QStringLiteral("PACK_DESC"));
-    Pk2Num = st.FieldAsText(QStringLiteral("PK2_NUM"));
-    Pk2Desc = st.FieldAsText(QStringLiteral("PK2_DESC"));
-    Pk3Num = st.FieldAsText(QStringLiteral("PK3_NUM"));
-    Pk3Desc = st.FieldAsText(QStringLiteral("PK3_DESC"));
-    Pk4Num = st.FieldAsText(QStringLiteral("PK4_NUM"));
-    Pk4Desc = st.FieldAsText(QStringLiteral("PK4_DESC"));
-    Pk5Num = st.FieldAsText(QStringLiteral("PK5_NUM"));
-    Pk5Desc = st.FieldAsText(QStringLiteral("PK5_DESC"));
-    ShipNo = st.FieldAsText(QStringLiteral("SHIP_NO"));
-    ShipDesc = st.FieldAsText(QStringLiteral("SHIP_DESC"));
-    SpecInst = st.FieldAsText(QStringLiteral("SPEC_INST"));
-    CaseWgt = st.FieldAsFloat(QStringLiteral("CASE_WGT"));
-    USCase = st.FieldAsInteger(QStringLiteral("U_S_CASE"));
-    GrossWgt = st.FieldAsFloat(QStringLiteral("GROSS_WGT"));
-    Tolerance = st.FieldAsFloat(QStringLiteral("TOLERANCE"));
-    FlvCode = st.FieldAsInteger(QStringLiteral("FLV_CODE"));
-    Scan = st.FieldAsBoolean(QStringLiteral("SCAN"));
-    MachRate = st.FieldAsInteger(QStringLiteral("MACH_RATE"));
+    for (const TColumn& c : kColumns) {
+        const QString name = QString::fromLatin1(c.Name).toUpper();
+        std::visit(TOverload{[&](QString TMspec::*m) { this->*m = st.FieldAsText(name); },
+                             [&](int TMspec::*m) { this->*m = st.FieldAsInteger(name); },
+                             [&](double TMspec::*m) { this->*m = st.FieldAsFloat(name); },
+                             [&](bool TMspec::*m) { this->*m = st.FieldAsBoolean(name); }},
+                   c.Member);
+    }
     for (int i = 1; i <= kMachineSlots; ++i) {
         SetSigmaLeft(i, st.FieldAsFloat(QString::asprintf("SIGMA%dL", i)));
         SetSigmaRight(i, st.FieldAsFloat(QString::asprintf("SIGMA%dR", i)));
@@ -59,42 +60,14 @@ void TMspec::LoadSpec(int productCode) {
 
 void TMspec::SaveSpec() const {
     TSql s;
-    s.Add(QStringLiteral("crd_code"), CrdCode, true);
-    s.Add(QStringLiteral("prod_desc"), ProdDesc, true);
-    s.Add(QStringLiteral("pack_size"), PackSize, true);
-    s.AddFloat(QStringLiteral("target"), Target);
-    s.AddFloat(QStringLiteral("pack_wt"), PackWt);
-    s.AddFloat(QStringLiteral("decl_wt"), DeclWt);
-    s.AddFloat(QStringLiteral("lo_limit"), LoLimit);
-    s.AddFloat(QStringLiteral("hi_limit"), HiLimit);
-    s.AddFloat(QStringLiteral("bag_wt"), BagWt);
-    s.AddInt(QStringLiteral("mach_no"), MachNo);
-    s.AddInt(QStringLiteral("bld_no"), BldNo);
-    s.Add(QStringLiteral("bld_name"), BldName, true);
-    s.AddInt(QStringLiteral("rst_wgt"), RstWgt);
-    s.AddInt(QStringLiteral("col_our"), ColOur);
-    s.AddInt(QStringLiteral("gri_nd"), GriNd);
-    s.AddInt(QStringLiteral("flv_int"), FlvInt);
-    s.Add(QStringLiteral("inn_er"), InnEr, true);
-    s.Add(QStringLiteral("pack_desc"), PackDesc, true);
-    s.Add(QStringLiteral("pk2_num"), Pk2Num, true);
-    s.Add(QStringLiteral("pk2_desc"), Pk2Desc, true);
-    s.Add(QStringLiteral("pk3_num"), Pk3Num, true);
-    s.Add(QStringLiteral("pk3_desc"), Pk3Desc, true);
-    s.Add(QStringLiteral("pk4_num"), Pk4Num, true);
-    s.Add(QStringLiteral("pk4_desc"), Pk4Desc, true);
-    s.Add(QStringLiteral("pk5_num"), Pk5Num, true);
-    s.Add(QStringLiteral("pk5_desc"), Pk5Desc, true);
-    s.Add(QStringLiteral("ship_no"), ShipNo, true);
-    s.Add(QStringLiteral("ship_desc"), ShipDesc, true);
-    s.Add(QStringLiteral("spec_inst"), SpecInst, true);
-    s.AddFloat(QStringLiteral("case_wgt"), CaseWgt);
-    s.AddInt(QStringLiteral("u_s_case"), USCase);
-    s.AddFloat(QStringLiteral("gross_wgt"), GrossWgt);
-    s.AddFloat(QStringLiteral("tolerance"), Tolerance);
-    s.AddInt(QStringLiteral("flv_code"), FlvCode);
-    s.AddBool(QStringLiteral("scan"), Scan);
-    s.AddInt(QStringLiteral("mach_rate"), MachRate);
+    for (const TColumn& c : kColumns) {
+        const QString name = QLatin1String(c.Name);
+        std::visit(TOverload{[&](QString TMspec::*m) { s.Add(name, this->*m, true); },
+                             [&](int TMspec::*m) { s.AddInt(name, this->*m); },
+                             [&](double TMspec::*m) { s.AddFloat(name, this->*m); },
+                             [&](bool TMspec::*m) { s.AddBool(name, this->*m); }},
+                   c.Member);
+    }
     RunSql(s.UpdateText(QStringLiteral("update mspec"), QString::asprintf("where prod_code=%d", ProdCode)));
 }
 
@@ -104,8 +77,7 @@ bool TMspec::SpecExists(int productCode) {
 
 QVector<int> TMspec::LoadSpecCodes(const QString& sql) {
     QVector<int> codes;
-    if (sql.trimmed().isEmpty())
-        return codes;
+    if (sql.trimmed().isEmpty()) return codes;
     TSQLStatement st(Cbase());
     bool more = st.Execute(sql);
     while (more) {
