@@ -19,7 +19,6 @@ TComPort::~TComPort() {
 }
 
 bool TComPort::Open(int portNo, int baud, TParity parity, int dataBits, int stopBits) {
-    m_portNo = portNo;
     return OpenDevice(SerialDeviceForPort(portNo), baud, parity, dataBits, stopBits);
 }
 

@@ -28,7 +28,6 @@ public:
     void Close();
     bool IsOpen() const;
 
-    int PortNo() const { return m_portNo; }
     QString ErrorText() const { return m_error; }
 
     qint64 CharsAvailable() const;
@@ -46,6 +45,5 @@ signals:
 
 private:
     QSerialPort* m_port;
-    int m_portNo = 0;
     QString m_error;
 };

@@ -8,7 +8,6 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cmath>
 
 namespace {
 // Windows takes only ';' as a comment; SimpleIni also takes '#', which would hide
@@ -89,12 +88,6 @@ QString TIniFile::ReadString(const QString& section, const QString& key, const Q
     return v ? decodeValue(v) : def;
 }
 
-bool TIniFile::ValueExists(const QString& section, const QString& key) const {
-    TLoaded l;
-    load(m_fileName, l);
-    return lookup(l, section, key) != nullptr;
-}
-
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
     const QString s = ReadString(section, key, QString()).trimmed();
     if (s.isEmpty()) return def;
@@ -107,13 +100,6 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int def) c
     else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         v = s.mid(2).toInt(&ok, 16);
     return ok ? v : def;
-}
-
-double TIniFile::ReadFloat(const QString& section, const QString& key, double def) const {
-    const QString s = ReadString(section, key, QString()).trimmed();
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : def;
 }
 
 bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {

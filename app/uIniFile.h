@@ -13,10 +13,8 @@ public:
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     // Empty or not a whole number: the default.
     int ReadInteger(const QString& section, const QString& key, int def) const;
-    double ReadFloat(const QString& section, const QString& key, double def) const;
     // Stored as "1"/"0"; any other number counts as true.
     bool ReadBool(const QString& section, const QString& key, bool def) const;
-    bool ValueExists(const QString& section, const QString& key) const;
 
     // Keeps every other section, key and comment of the file, and its line ends.
     bool WriteString(const QString& section, const QString& key, const QString& value);
