@@ -1,3 +1,4 @@
+#include "SqlExamples.h"
 #include "TestEnv.h"
 
 #include "data/uSql.h"
@@ -24,14 +25,7 @@ TEST(SqlBuilder, InsertWorkedExample) {
 // "release" is a reserved word of the server: unquoted, this UPDATE is a syntax
 // error and the QC record would never be written. It goes out in backquotes.
 TEST(SqlBuilder, UpdateWorkedExample) {
-    TSql s;
-    s.Add("product", "4711", true);
-    s.Add("qc_name", "", true);
-    s.AddInt("release", 0);
-    s.AddFloat("decl_wt", 454);
-    s.Add("qc_date", "sysdate()", false);
-    s.AddFloat("avg_wgt", 455.2);
-    s.AddInt("samp_cnt", 10);
+    TSql s = QcUpdateExample();
     EXPECT_EQ(s.UpdateText("update qc_prod", "where machine_no = 12"),
               "update qc_prod set product='4711', qc_name='', `release`=0, decl_wt=454, qc_date=sysdate(), "
               "avg_wgt=455.2, samp_cnt=10 where machine_no = 12");

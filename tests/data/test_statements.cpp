@@ -1,5 +1,6 @@
 // The statement layer against a real MariaDB server.
 #include "Database.h"
+#include "SqlExamples.h"
 #include "TestEnv.h"
 
 #include "data/uExpress.h"
@@ -154,14 +155,7 @@ TEST_F(Statements, TheBuilderStoresQuotesAndBackslashesAsTyped) {
 }
 
 TEST_F(Statements, BuilderTextsRunOnTheServer) {
-    TSql s;
-    s.Add("product", "4711", true);
-    s.Add("qc_name", "", true);
-    s.AddInt("release", 0);
-    s.AddFloat("decl_wt", 454);
-    s.Add("qc_date", "sysdate()", false);
-    s.AddFloat("avg_wgt", 455.2);
-    s.AddInt("samp_cnt", 10);
+    TSql s = QcUpdateExample();
     ASSERT_TRUE(RunSql(s.UpdateText("update qc_prod", "where machine_no = 5")));
     EXPECT_EQ(Rows("select product, `release`, decl_wt, avg_wgt, samp_cnt from qc_prod where machine_no=5"),
               QStringList{"4711\t0\t454\t455.2\t10"});
