@@ -72,8 +72,7 @@ TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHin
     Comm4 = new TComPort(this);
     Comm4->setObjectName(QStringLiteral("Comm4"));
     ScaleLink = new TScaleLink(this);
-    connect(Comm1, &TComPort::TriggerAvail, this,
-            [this](int count) { ScaleLink->Comm1TriggerAvail(*Comm1, count); });
+    ScaleLink->Attach(Comm1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -7,7 +7,10 @@
 Q_LOGGING_CATEGORY(lcSerial, "vorn.serial", QtWarningMsg)
 
 TComPort::TComPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this)) {
-    m_port->setReadBufferSize(kInputBufferFull);
+    // No cap: a capped buffer that fills while the station leaves the data unread
+    // (a message on screen) makes Qt stop reading the device, and no data-available
+    // event ever comes again.
+    m_port->setReadBufferSize(0);
     connect(m_port, &QSerialPort::readyRead, this, [this] {
         const qint64 n = m_port->bytesAvailable();
         if (n > 0) emit TriggerAvail(int(n));

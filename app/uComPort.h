@@ -36,9 +36,6 @@ public:
     int ReadChar();
     bool Write(const QByteArray& bytes);
 
-    // Input buffer limit: past it the rest waits in the device.
-    static constexpr qint64 kInputBufferFull = 3072;
-
 signals:
     // Characters have arrived; `count` is how many wait to be read.
     void TriggerAvail(int count);

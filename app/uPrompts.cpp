@@ -36,6 +36,16 @@ QString titleOf(TMsgKind kind) {
     return {};
 }
 
+// The station's screens hide the pointer; a message over one of them does too. A
+// screen that shows the default pointer (product specification, login, ...) keeps it
+// under its messages.
+void matchCursor(QMessageBox& box) {
+    QWidget* under = QApplication::activeModalWidget();
+    if (!under) under = QApplication::activeWindow();
+    if (!under) under = g_parent.data();
+    if (!under || under->cursor().shape() == Qt::BlankCursor) box.setCursor(Qt::BlankCursor);
+}
+
 class TBoxPrompter final : public TPrompter {
 public:
     TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) override {
@@ -54,6 +64,7 @@ public:
             box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
             break;
         }
+        matchCursor(box);
         switch (box.exec()) {
         case QMessageBox::Ok:
             return TMsgResult::Ok;
@@ -71,6 +82,7 @@ public:
     void Plain(const QString& text) override {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
                         g_parent.data());
+        matchCursor(box);
         box.exec();
     }
 };

@@ -18,3 +18,15 @@ TSharedState& Shared() {
 TStationDisplay& StationDisplay() {
     return *Shared().Display;
 }
+
+TWeighingSignals& WeighingSignals() {
+    static TWeighingSignals signals_;
+    return signals_;
+}
+
+void SetBusy(bool on) {
+    TSharedState& g = Shared();
+    const bool was = g.Busy;
+    g.Busy = on;
+    if (was && !on) emit WeighingSignals().busyCleared();
+}

@@ -8,6 +8,7 @@
 #include "workflow/uAction.h"
 #include "workflow/uMspec.h"
 
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -101,3 +102,15 @@ struct TSharedState {
 
 TSharedState& Shared();
 TStationDisplay& StationDisplay();
+
+// What the weighing tells the scale link.
+class TWeighingSignals : public QObject {
+    Q_OBJECT
+signals:
+    // A message that held the scale data back has gone.
+    void busyCleared();
+};
+TWeighingSignals& WeighingSignals();
+
+// Sets `Busy`; clearing it lets the frames that waited be handled at once.
+void SetBusy(bool on);

@@ -13,11 +13,11 @@ static void BM_FrameAndParse(benchmark::State& state) {
     s.TakeTypeDefs();
     const QByteArray bytes = plant::MakeScaleFrame(type, 352.5);
     TScaleFramer framer;
-    QByteArray frame;
     for (auto _ : state) {
-        framer.Feed(bytes, frame);
-        TScaleReading r = ParseScaleFrame(frame, s);
-        benchmark::DoNotOptimize(r);
+        for (const QByteArray& frame : framer.Feed(bytes)) {
+            TScaleReading r = ParseScaleFrame(frame, s);
+            benchmark::DoNotOptimize(r);
+        }
     }
     const double wireFramesPerSecond = 9600.0 / 10.0 / double(bytes.size());
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

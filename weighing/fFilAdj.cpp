@@ -3,6 +3,7 @@
 #include "app/uForms.h"
 #include "app/uPrompts.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,10 @@ TfrmFillAdj::TfrmFillAdj(QWidget* parent) : QDialog(parent) {
     grid->addWidget(lblDifference, 1, 1);
     grid->addWidget(lblToggleAdjustmentDevice, 2, 0, 1, 2);
     grid->addWidget(cmdOK, 3, 0, 1, 2, Qt::AlignCenter);
+}
+
+void TfrmFillAdj::closeEvent(QCloseEvent* e) {
+    if (result() != QDialog::Accepted) e->ignore();
 }
 
 void TfrmFillAdj::Fill(const TFillAdvice& a) {

@@ -18,6 +18,12 @@ public:
     QLabel* lblDifference;
     QLabel* lblToggleAdjustmentDevice;
     QPushButton* cmdOK;
+
+    // The advice stays until "&Ok": Esc and closing the window do nothing.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 };
 
 // Builds the dialog for the advice and, when `show`, shows it until "&Ok".

@@ -56,14 +56,18 @@ void ResetChart() {
 TChartData ComputeChart(int n) {
     const TSharedState& g = Shared();
     TChartData c = SetupSeries();
+    // Sets are made of the samples within tolerance only: a bag outside it is in its
+    // slot but in no set.
+    std::array<std::array<int, kSlotsPerHead>, 2> valid;
     int sets[2], start[2];
     for (int h = 0; h < 2; ++h) {
-        const int v = ValidCount(h);
+        const int v = ValidSlots(h, valid[size_t(h)]);
         sets[h] = v / n;
-        start[h] = 1;
+        start[h] = 0;
         if (sets[h] > 20) {
+            // From the (v - 20N)-th valid sample on, as slot numbers count from 1.
             sets[h] = 20;
-            start[h] = v - 20 * n;
+            start[h] = v - 20 * n - 1;
         }
     }
     const int m = std::max({sets[0], sets[1], 2});
@@ -76,20 +80,21 @@ TChartData ComputeChart(int n) {
         TChartSeriesData& actual = c.Series[h == 0 ? ActualLeft : ActualRight];
         TChartSeriesData& average = c.Series[h == 0 ? AverageLeft : AverageRight];
         const auto& ring = g.SampleRing[size_t(h)];
-        int i = start[h];
+        int at = start[h];
         double sumW = 0, sumG = 0;
         for (int k = 1; k <= sets[h]; ++k) {
             sumW = 0;
             sumG = 0;
-            for (int j = 0; j < n; ++j, ++i) {
-                if (i < 1 || i > kSlotsPerHead) continue;
-                sumW += ClampToChart(ring[size_t(i - 1)].Weight);
-                sumG += ring[size_t(i - 1)].RunningAverage;
+            int last = 0;
+            for (int j = 0; j < n; ++j, ++at) {
+                last = valid[size_t(h)][size_t(at)];
+                sumW += ClampToChart(ring[size_t(last - 1)].Weight);
+                sumG += ring[size_t(last - 1)].RunningAverage;
             }
             // Labelled with the time of the slot after the set, when there is one.
-            const QString label = (i >= 1 && i <= kSlotsPerHead)
-                                      ? QString::fromLatin1(ring[size_t(i - 1)].TimeText)
-                                      : QString();
+            const int after = last + 1;
+            const QString label =
+                after <= kSlotsPerHead ? QString::fromLatin1(ring[size_t(after - 1)].TimeText) : QString();
             actual.Points.append({double(k), sumW / n});
             actual.Labels.append(label);
             average.Points.append({double(k), sumG / n});

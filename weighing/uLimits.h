@@ -30,6 +30,9 @@ struct TGraphInfo {
     double RunningAverage = 0;
     bool Reject = false;
     int Seq = 0;
+    // Outside the tolerance limits: kept in its slot, but no part of any set.
+    bool OutOfTolerance = false;
+    qint64 TakenAtMs = 0; // when the bag was weighed (ms since the epoch)
 };
 
 inline constexpr int kHeads = 2;

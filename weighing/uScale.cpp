@@ -15,20 +15,25 @@ const QString kScaleSection = QStringLiteral("Scale Settings");
 constexpr qsizetype kMaxText = 99;
 } // namespace
 
-bool TScaleFramer::Feed(const QByteArray& chunk, QByteArray& frame) {
+QList<QByteArray> TScaleFramer::Feed(const QByteArray& chunk) {
+    QList<QByteArray> frames;
     m_buffer += chunk;
     const bool hasEtx = m_buffer.contains(kETX);
     if (!hasEtx && !m_buffer.contains(kCR)) {
         if (m_buffer.size() > kMaxPending) m_buffer = m_buffer.right(kKeepOnOverflow);
-        return false;
+        return frames;
     }
     const char t = hasEtx ? kETX : kCR;
-    const qsizetype inChunk = chunk.indexOf(t);
-    const QByteArray rest = inChunk >= 0 ? chunk.mid(inChunk + 1, kMaxText) : chunk.left(kMaxText);
-    frame = m_buffer.left(m_buffer.indexOf(t));
-    frame.replace(kLF, QByteArray());
-    m_buffer = rest;
-    return true;
+    qsizetype from = 0, at;
+    while ((at = m_buffer.indexOf(t, from)) >= 0) {
+        QByteArray frame = m_buffer.mid(from, at - from);
+        frame.replace(kLF, QByteArray());
+        frames.append(frame);
+        from = at + 1;
+    }
+    // What follows the last terminator starts the next frame.
+    m_buffer = m_buffer.mid(from, kMaxText);
+    return frames;
 }
 
 TScaleReading ParseScaleFrame(const QByteArray& frame, const TScaleSettings& s) {
@@ -142,30 +147,85 @@ void OpenScalePort(TComPort& port) {
     }
 }
 
-TScaleLink::TScaleLink(QObject* parent) : QObject(parent) {}
+TScaleLink::TScaleLink(QObject* parent) : QObject(parent) {
+    // Queued: the message that set `Busy` is still unwinding when it clears.
+    connect(&WeighingSignals(), &TWeighingSignals::busyCleared, this, &TScaleLink::Drain,
+            Qt::QueuedConnection);
+}
+
+void TScaleLink::Attach(TComPort* port) {
+    if (m_port) disconnect(m_port, nullptr, this, nullptr);
+    m_port = port;
+    if (m_port)
+        connect(m_port, &TComPort::TriggerAvail, this,
+                [this](int count) { Comm1TriggerAvail(*m_port, count); });
+}
 
 void TScaleLink::Reset() {
     m_framer.Clear();
+    m_frames.clear();
+    m_next = 0;
     m_scaleText.clear();
     m_newBagLatch = false;
 }
 
 void TScaleLink::Comm1TriggerAvail(TComPort& port, int count) {
-    // While a tolerance or fill-adjust message is up the bytes stay in the port.
-    if (Shared().Busy) return;
-    QByteArray chunk;
-    chunk.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const int c = port.ReadChar();
-        if (c < 0) break;
-        chunk.append(char(c));
+    Q_UNUSED(count); // everything waiting is taken, however many bytes the event announced
+    const QByteArray bytes = port.Read(port.CharsAvailable());
+    if (bytes.isEmpty()) return;
+    queueFrames(bytes, QDateTime::currentDateTime());
+    // Handled after this event: a message shown from inside the port's data-available
+    // event would hold back every later one (Qt does not announce data recursively),
+    // and the frames that came under the message would wait for one more byte.
+    if (!m_drainQueued) {
+        m_drainQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_drainQueued = false;
+                Drain();
+            },
+            Qt::QueuedConnection);
     }
-    TakeChunk(chunk);
 }
 
-void TScaleLink::TakeChunk(const QByteArray& chunk) {
-    QByteArray frame;
-    if (!m_framer.Feed(chunk, frame)) return;
+void TScaleLink::TakeChunk(const QByteArray& chunk, const QDateTime& at) {
+    queueFrames(chunk, at);
+    Drain();
+}
+
+void TScaleLink::queueFrames(const QByteArray& chunk, const QDateTime& at) {
+    for (QByteArray& f : m_framer.Feed(chunk))
+        m_frames.append({std::move(f), at});
+    const qsizetype waiting = m_frames.size() - m_next;
+    if (waiting > kMaxWaitingFrames) {
+        qCWarning(lcScale) << "scale frames waiting for a message to close:" << waiting
+                           << "- the oldest are dropped";
+        m_next = m_frames.size() - kMaxWaitingFrames;
+    }
+}
+
+void TScaleLink::Drain() {
+    // While a tolerance or fill-adjust message is up the frames wait; a frame handled
+    // inside a message's event loop would be handled out of order.
+    if (m_draining) return;
+    m_draining = true;
+    while (m_next < m_frames.size() && !Shared().Busy) {
+        const TFrame frame = m_frames.at(m_next++);
+        handleFrame(frame);
+    }
+    if (m_next >= m_frames.size()) {
+        m_frames.clear();
+        m_next = 0;
+    } else if (m_next > 4096) {
+        m_frames.remove(0, m_next);
+        m_next = 0;
+    }
+    m_draining = false;
+}
+
+void TScaleLink::handleFrame(const TFrame& f) {
+    const QByteArray& frame = f.Bytes;
     const TScaleSettings& s = Shared().ScaleSettings;
     const TScaleReading r = ParseScaleFrame(frame, s);
     if (r.TooShort) {
@@ -183,10 +243,10 @@ void TScaleLink::TakeChunk(const QByteArray& chunk) {
         qCDebug(lcScale) << "reading out of range or not a number, dropped:" << frame;
         return;
     }
-    route(r.Value, r.NotSettled, w);
+    route(r.Value, r.NotSettled, w, f.At);
 }
 
-void TScaleLink::route(double v, bool notSettled, const QString& w) {
+void TScaleLink::route(double v, bool notSettled, const QString& w, const QDateTime& at) {
     TSharedState& g = Shared();
     if (g.BagWeightDialog) {
         if (!g.ScaleSettings.CheckWeigher) {
@@ -208,7 +268,7 @@ void TScaleLink::route(double v, bool notSettled, const QString& w) {
     const double tare = g.WeighLimits.Tare;
     if (!m_newBagLatch && !notSettled && v > tare && StationDisplay().ProductRunning()) {
         m_newBagLatch = g.ScaleSettings.LatchMode;
-        ProcessSample(v);
+        ProcessSample(v, at);
     } else if (v <= tare) {
         m_newBagLatch = false;
     }

@@ -4,6 +4,8 @@
 #include "weighing/uScaleDefs.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
@@ -17,17 +19,19 @@ inline constexpr char kETX = '\x03';
 inline constexpr char kLF = '\x0A';
 inline constexpr char kCR = '\x0D';
 
-// Assembles frames. A chunk may end a frame started by earlier chunks; of a chunk
-// that ends two frames, only the first is taken and what follows its terminator
-// starts the next frame.
+// Assembles frames. A chunk may end a frame started by earlier chunks, and one chunk
+// may end several frames: after a wait (a message on screen, a busy moment) the scale's
+// frames arrive many to a chunk, and each of them is a weighed bag.
 class TScaleFramer {
 public:
     // Bytes waiting for a terminator are capped: a line with no CR or ETX is noise.
     static constexpr qsizetype kMaxPending = 1024;
     static constexpr qsizetype kKeepOnOverflow = 128;
 
-    // Appends the chunk; returns true and the frame (LF removed) when one is complete.
-    bool Feed(const QByteArray& chunk, QByteArray& frame);
+    // Appends the chunk and returns every frame it completes (LF removed), in order.
+    // The terminator is ETX when the buffer holds one, else CR, decided once per
+    // chunk as the scale uses one kind.
+    QList<QByteArray> Feed(const QByteArray& chunk);
     const QByteArray& Buffer() const { return m_buffer; }
     void Clear() { m_buffer.clear(); }
 
@@ -62,15 +66,28 @@ void WriteScaleSettings(const TScaleSettings& settings);
 // that does not open is reported and the station goes on without a scale.
 void OpenScalePort(TComPort& port);
 
+// Frames read while a message is on screen wait here, each with the time it came in.
+// A bound keeps a scale that talks for days behind a forgotten message from eating
+// the memory; it holds hours of bags.
+inline constexpr qsizetype kMaxWaitingFrames = 200000;
+
 class TScaleLink : public QObject {
     Q_OBJECT
 public:
     explicit TScaleLink(QObject* parent = nullptr);
 
-    // Data-available event of the scale port.
+    // The scale port whose data this link takes: its data-available event, and the
+    // end of every message (`Busy` cleared) resume the reading.
+    void Attach(TComPort* port);
+
+    // Data-available event of the scale port. Everything waiting is read and framed
+    // at once, stamped with the moment it came; while `Busy` is set the frames wait
+    // and are handled, in order, as soon as it clears.
     void Comm1TriggerAvail(TComPort& port, int count);
-    // Everything after the read: framing, cutting and routing of one chunk.
-    void TakeChunk(const QByteArray& chunk);
+    // A chunk as if it had just been read from the port.
+    void TakeChunk(const QByteArray& chunk, const QDateTime& at = QDateTime::currentDateTime());
+    // Handles the frames that wait, unless `Busy` is set.
+    void Drain();
 
     // Station initialisation.
     void Reset();
@@ -78,12 +95,24 @@ public:
     const QByteArray& ScaleBuffer() const { return m_framer.Buffer(); }
     const QString& ScaleText() const { return m_scaleText; }
     bool NewBagLatch() const { return m_newBagLatch; }
+    qsizetype FramesWaiting() const { return m_frames.size() - m_next; }
 
 private:
-    void route(double v, bool notSettled, const QString& w);
+    struct TFrame {
+        QByteArray Bytes;
+        QDateTime At;
+    };
+    void queueFrames(const QByteArray& chunk, const QDateTime& at);
+    void handleFrame(const TFrame& frame);
+    void route(double v, bool notSettled, const QString& w, const QDateTime& at);
     void routeNetWeight(double v);
 
+    TComPort* m_port = nullptr;
     TScaleFramer m_framer;
+    QList<TFrame> m_frames;
+    qsizetype m_next = 0; // first frame of m_frames not handled yet
+    bool m_draining = false;
+    bool m_drainQueued = false;
     QString m_scaleText;
     bool m_newBagLatch = false;
 };

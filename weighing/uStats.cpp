@@ -66,8 +66,8 @@ char currentActionType() {
 // Set while a modal message is up, so the scale link leaves its bytes in the port.
 class TBusy {
 public:
-    TBusy() { Shared().Busy = true; }
-    ~TBusy() { Shared().Busy = false; }
+    TBusy() { SetBusy(true); }
+    ~TBusy() { SetBusy(false); }
 };
 } // namespace
 
@@ -119,6 +119,15 @@ void DeriveLimits(TWeighLimits& l, const TMspec& product, int m) {
 
 int ValidCount(int head) {
     return Shared().SampleCount[size_t(head)] - Shared().RejectCount[size_t(head)];
+}
+
+int ValidSlots(int head, std::array<int, kSlotsPerHead>& out) {
+    const TSharedState& g = Shared();
+    const auto& ring = g.SampleRing[size_t(head)];
+    int n = 0;
+    for (int slot = 1; slot <= g.SampleCount[size_t(head)]; ++slot)
+        if (!ring[size_t(slot - 1)].OutOfTolerance) out[size_t(n++)] = slot;
+    return n;
 }
 
 void ShowHeadCounter() {
@@ -183,8 +192,13 @@ void FillAdjustCheck(int h) {
     const int n = ReadNumberOfAvgs();
     double sum = 0;
     int taken = 0;
-    for (int slot = g.SampleCount[hh]; slot >= 1 && taken < n; --slot, ++taken)
-        sum += g.SampleRing[hh][size_t(slot - 1)].Weight;
+    // The set just completed: the newest N samples within tolerance.
+    for (int slot = g.SampleCount[hh]; slot >= 1 && taken < n; --slot) {
+        const TGraphInfo& s = g.SampleRing[hh][size_t(slot - 1)];
+        if (s.OutOfTolerance) continue;
+        sum += s.Weight;
+        ++taken;
+    }
     if (taken == 0) return;
     const double wa = sum / taken;
     const double declared = g.WeighLimits.Declared;
@@ -215,7 +229,7 @@ void FillAdjustCheck(int h) {
     g.AdjustScore[hh] = 0;
 }
 
-void ProcessSample(double gross) {
+void ProcessSample(double gross, const QDateTime& at) {
     TSharedState& g = Shared();
     const int h = g.CurrentHead;
     const size_t hh = size_t(h);
@@ -244,15 +258,20 @@ void ProcessSample(double gross) {
     if (g.SampleCount[hh] < kSlotsPerHead) g.SampleCount[hh] += 1;
     const int slotNo = g.SampleCount[hh];
     TGraphInfo& slot = g.SampleRing[hh][size_t(slotNo - 1)];
-    const QDateTime now = QDateTime::currentDateTime();
-    std::snprintf(slot.TimeText, sizeof slot.TimeText, "%02d:%02d", now.time().hour(), now.time().minute());
-    slot.Date = now.date();
+    std::snprintf(slot.TimeText, sizeof slot.TimeText, "%02d:%02d", at.time().hour(), at.time().minute());
+    slot.Date = at.date();
+    slot.TakenAtMs = at.toMSecsSinceEpoch();
     slot.Weight = x;
     slot.Reject = false;
+    slot.OutOfTolerance = false;
     slot.Seq = g.SampleSeq++;
     g.RunningSum[hh] += x;
 
-    if (!isCheckWeigher() && (x < lim.Minimum || x > lim.Maximum)) {
+    // A bag outside the tolerance is counted and reported, but completes no set: it
+    // neither moves the head nor draws the chart nor scores the filler.
+    const bool rejected = !isCheckWeigher() && (x < lim.Minimum || x > lim.Maximum);
+    if (rejected) {
+        slot.OutOfTolerance = true;
         g.RejectCount[hh] += 1;
         g.RunningSum[hh] -= x;
         TBusy busy;
@@ -282,7 +301,7 @@ void ProcessSample(double gross) {
         display().SetColours(f, {QColor(Qt::yellow), background});
 
     // A set is N valid samples: a head whose samples were all rejected has none.
-    if (v > 0 && v % n == 0) {
+    if (!rejected && v > 0 && v % n == 0) {
         StationDisplay().SetChart(ComputeChart(n));
         if (g.AutoToggle) g.CurrentHead = 1 - g.CurrentHead;
     }
@@ -291,9 +310,9 @@ void ProcessSample(double gross) {
     const char type = currentActionType();
     if (type == 'P' || isCheckWeigher()) LogSample(slot, h);
     if (type == 'P' && g.SampleCount[hh] >= 498) ResetHeadCounters();
-    if (!isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
+    if (!rejected && !isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
         TBusy busy;
         ShowProductionWarning();
     }
-    if (type == 'P' && ValidCount(h) > 0 && ValidCount(h) % n == 0) FillAdjustCheck(h);
+    if (!rejected && type == 'P' && ValidCount(h) > 0 && ValidCount(h) % n == 0) FillAdjustCheck(h);
 }

@@ -3,6 +3,9 @@
 // tolerance check, the run average and the fill-adjust advice.
 #include "weighing/uLimits.h"
 
+#include <array>
+
+#include <QDateTime>
 #include <QString>
 
 class TMspec;
@@ -10,8 +13,8 @@ class TMspec;
 // The product's limits as the bag tare fixes them, by machine.
 void DeriveLimits(TWeighLimits& limits, const TMspec& product, int machineNo);
 
-// A gross bag weight accepted by the scale link.
-void ProcessSample(double gross);
+// A gross bag weight accepted by the scale link, weighed at `at`.
+void ProcessSample(double gross, const QDateTime& at = QDateTime::currentDateTime());
 void FillAdjustCheck(int head);
 void ShowHeadCounter();
 // The same with the set size already read.
@@ -23,6 +26,9 @@ void ResetSamples();
 
 // Samples of a head that passed the tolerance check.
 int ValidCount(int head);
+// Slot numbers (1..) of the samples of a head that passed the tolerance check, oldest
+// first; a set is N of them in a row. Returns how many were written to `out`.
+int ValidSlots(int head, std::array<int, kSlotsPerHead>& out);
 
 // What the "Filler Error ..." dialog says.
 struct TFillAdvice {

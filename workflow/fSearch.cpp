@@ -5,6 +5,7 @@
 #include "workflow/uMspec.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,10 +88,17 @@ bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (watched == txtSearchData && event->type() == QEvent::FocusIn) {
-        txtSearchData->clear();
-    } else if (watched == txtSearchData && event->type() == QEvent::FocusOut) {
-        txtSearchDataExit();
+    } else if (watched == txtSearchData &&
+               (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Only entering and leaving the box count: not a message box or another
+        // window taking the focus and giving it back (a bag's tolerance message),
+        // nor the dialog closing.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        const bool moved = isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+        if (moved && event->type() == QEvent::FocusIn)
+            txtSearchData->clear();
+        else if (moved)
+            txtSearchDataExit();
     }
     return QDialog::eventFilter(watched, event);
 }

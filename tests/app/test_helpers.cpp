@@ -1,10 +1,15 @@
 #include "TestEnv.h"
 
 #include "app/uHelpers.h"
+#include "app/uPrompts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -156,4 +161,36 @@ TEST(FileVersion, FilesWithoutAVersionGiveEmptyText) {
     EXPECT_EQ(FileVersionText(f, true), "");
     EXPECT_EQ(FileVersionText(dir.filePath("absent.exe"), false), "");
     EXPECT_EQ(FileVersionText(dir.path(), false), "");
+}
+
+namespace {
+// Shows a real message box over `over` and returns the pointer shape it had.
+Qt::CursorShape boxCursorOver(QWidget& over) {
+    over.show();
+    over.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&over));
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        EXPECT_NE(box, nullptr);
+        if (!box) return;
+        shape = box->cursor().shape();
+        box->accept();
+    });
+    ShowMessageBox("Sample is below Minimum tolerance.", TMsgKind::Warning, TMsgButtons::Ok);
+    over.hide();
+    return shape;
+}
+} // namespace
+
+TEST(Prompts, AMessageHidesThePointerOverAScreenThatHidesIt) {
+    TPrompter* scripted = SetPrompter(nullptr); // the station's own, real message boxes
+    QWidget station;
+    station.setCursor(Qt::BlankCursor);
+    SetPromptParent(&station);
+    EXPECT_EQ(boxCursorOver(station), Qt::BlankCursor);
+    QWidget productScreen; // a screen that shows the default pointer keeps it under its messages
+    EXPECT_EQ(boxCursorOver(productScreen), Qt::ArrowCursor);
+    SetPromptParent(nullptr);
+    SetPrompter(scripted);
 }

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 2;
     while (at < size) {
         const size_t len = std::min<size_t>(size - at, 1 + data[at] % 64);
-        QByteArray frame;
-        if (framer.Feed(QByteArray(reinterpret_cast<const char*>(data + at), qsizetype(len)), frame))
+        for (const QByteArray& frame :
+             framer.Feed(QByteArray(reinterpret_cast<const char*>(data + at), qsizetype(len))))
             (void)ParseScaleFrame(frame, s);
         if (framer.Buffer().size() > TScaleFramer::kMaxPending + 64) std::abort();
         at += len;

@@ -15,53 +15,56 @@ TScaleSettings settingsFor(int type, char valid = 'O') {
 enum { Sartorius, Mettler, Ishida, Denver, Bizerba, AND, UMC600, ChkWeight };
 } // namespace
 
-TEST(ScaleFramer, TakesTheFrameUpToTheFirstTerminator) {
+TEST(ScaleFramer, CutsEveryFrameAtItsTerminator) {
     const struct {
         const char* name;
         std::vector<QByteArray> chunks;
-        QByteArray frame; // empty: no frame yet
-        QByteArray left;  // buffer afterwards
+        QList<QByteArray> frames; // those the last chunk completes
+        QByteArray left;          // buffer afterwards
     } cases[] = {
-        {"CR frame", {"  342.5\r"}, "  342.5", ""},
+        {"CR frame", {"  342.5\r"}, {"  342.5"}, ""},
         {"ETX wins over an earlier CR",
          {"a\rb\x03"
           "c"},
-         "a\rb",
+         {"a\rb"},
          "c"},
-        {"waits for the terminator", {"  34", "2.5"}, "", "  342.5"},
-        {"completed by a later chunk", {"  34", "2.5\r"}, "  342.5", ""},
-        {"LF anywhere is removed", {"\n 34\n2.5\r\n"}, " 342.5", "\n"},
-        {"two frames in a chunk: the rest starts the buffer", {"1\r2\r"}, "1", "2\r"},
+        {"waits for the terminator", {"  34", "2.5"}, {}, "  342.5"},
+        {"completed by a later chunk", {"  34", "2.5\r"}, {"  342.5"}, ""},
+        {"LF anywhere is removed", {"\n 34\n2.5\r\n"}, {" 342.5"}, "\n"},
+        {"every frame of a chunk, in order", {"1\r2\r3"}, {"1", "2"}, "3"},
+        {"a chunk ends a frame begun earlier and holds more",
+         {"  34", "2.5\r  343.0\r\n  3"},
+         {"  342.5", "  343.0"},
+         "\n  3"},
+        {"ETX frames with CR LF after them",
+         {"\x02 1\x03\r\n\x02 2\x03\r\n"},
+         {"\x02 1", "\r\x02 2"},
+         "\r\n"},
     };
     for (const auto& c : cases) {
         TScaleFramer f;
-        QByteArray frame;
-        bool got = false;
+        QList<QByteArray> frames;
         for (const QByteArray& chunk : c.chunks)
-            got = f.Feed(chunk, frame);
-        EXPECT_EQ(got, !c.frame.isEmpty()) << c.name;
-        if (got) {
-            EXPECT_EQ(frame, c.frame) << c.name;
-        }
+            frames = f.Feed(chunk);
+        EXPECT_EQ(frames, c.frames) << c.name;
         EXPECT_EQ(f.Buffer(), c.left) << c.name;
     }
 }
 
 TEST(ScaleFramer, NoiseWithoutTerminatorIsCapped) {
     TScaleFramer f;
-    QByteArray frame;
     for (int i = 0; i < 1000; ++i)
-        EXPECT_FALSE(f.Feed(QByteArray(100, 'x'), frame));
+        EXPECT_TRUE(f.Feed(QByteArray(100, 'x')).isEmpty());
     EXPECT_LE(f.Buffer().size(), TScaleFramer::kMaxPending + 100);
     // The scale recovers with its next good frame.
-    EXPECT_TRUE(f.Feed(" 342.50\r", frame));
-    EXPECT_TRUE(frame.endsWith(" 342.50"));
+    const QList<QByteArray> frames = f.Feed(" 342.50\r");
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_TRUE(frames.first().endsWith(" 342.50"));
 }
 
 TEST(ScaleFramer, RemainderAfterTheTerminatorIsAtMost99Characters) {
     TScaleFramer f;
-    QByteArray frame;
-    EXPECT_TRUE(f.Feed("1\r" + QByteArray(300, 'y'), frame));
+    EXPECT_EQ(f.Feed("1\r" + QByteArray(300, 'y')).size(), 1);
     EXPECT_EQ(f.Buffer().size(), 99);
 }
 
@@ -155,20 +158,21 @@ TEST(ScaleFrame, SimulatorFramesReadBackForEveryType) {
             opt.DecimalComma = comma;
             const QByteArray bytes = plant::MakeScaleFrame(type, 352.5, opt);
             TScaleFramer f;
-            QByteArray frame;
-            ASSERT_TRUE(f.Feed(bytes, frame)) << ScaleTypes[size_t(type)].Name;
-            const TScaleReading r = ParseScaleFrame(frame, settingsFor(type));
+            const QList<QByteArray> frames = f.Feed(bytes);
+            ASSERT_EQ(frames.size(), 1) << ScaleTypes[size_t(type)].Name;
+            const TScaleReading r = ParseScaleFrame(frames.first(), settingsFor(type));
             EXPECT_FALSE(r.TooShort) << ScaleTypes[size_t(type)].Name;
             EXPECT_FALSE(r.NotSettled) << ScaleTypes[size_t(type)].Name;
             EXPECT_DOUBLE_EQ(r.Value, 352.5) << ScaleTypes[size_t(type)].Name << " comma " << comma;
         }
         for (unsigned variant = 0; variant < 4; ++variant) {
             TScaleFramer f;
-            QByteArray frame;
-            if (!f.Feed(plant::MakeBadFrame(type, variant), frame)) continue; // no terminator: never a frame
-            const TScaleReading r = ParseScaleFrame(frame, settingsFor(type));
-            EXPECT_TRUE(r.TooShort || !InScaleRange(r.Value))
-                << ScaleTypes[size_t(type)].Name << " bad variant " << variant;
+            // No terminator: never a frame.
+            for (const QByteArray& frame : f.Feed(plant::MakeBadFrame(type, variant))) {
+                const TScaleReading r = ParseScaleFrame(frame, settingsFor(type));
+                EXPECT_TRUE(r.TooShort || !InScaleRange(r.Value))
+                    << ScaleTypes[size_t(type)].Name << " bad variant " << variant;
+            }
         }
     }
 }

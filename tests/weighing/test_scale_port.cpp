@@ -1,6 +1,6 @@
 // The scale link on real pseudo-terminals, fed by the scale simulator.
-#include "Pty.h"
 #include "Modal.h"
+#include "Pty.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
@@ -31,8 +31,7 @@ protected:
         RunningProduct product;
         product.Tolerance = 1e6;
         product.Apply();
-        QObject::connect(&port, &TComPort::TriggerAvail, &link,
-                         [this](int n) { link.Comm1TriggerAvail(port, n); });
+        link.Attach(&port);
         QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, &link,
                          [this](TStationDisplay::Field f, const QString& t) {
                              // Cleared after each sample so that equal weights are seen too.
@@ -95,18 +94,53 @@ TEST_F(ScalePort, BadFramesAmongGoodOnesAreDropped) {
     EXPECT_EQ(shown.count("340.00"), 8);
 }
 
-TEST_F(ScalePort, WhileBusyTheBytesWaitInThePort) {
+TEST_F(ScalePort, WhileBusyTheFramesWaitAndAreHandledAsSoonAsItClears) {
     useType("Sartorius");
     OpenScalePort(port);
-    Shared().Busy = true;
+    SetBusy(true);
     ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  352.00 g \r\n"));
-    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([&] { return link.FramesWaiting() == 1; }));
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_GT(port.CharsAvailable(), 0);
-    Shared().Busy = false;
-    ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  353.00 g \r\n"));
+    // No further byte arrives: the frame that waited is handled all the same.
+    SetBusy(false);
     EXPECT_TRUE(WaitFor([&] { return !shown.isEmpty(); }));
-    EXPECT_EQ(shown.first(), "340.00") << "the reading that waited comes first";
+    EXPECT_EQ(shown, QStringList{"340.00"});
+}
+
+// A message left on screen while the scale keeps sending, far more than a port
+// buffer of a few kilobytes holds: every bag is still weighed, in order, with the
+// time it came in, and without waiting for one more byte after the message.
+TEST_F(ScalePort, AMessageLeftOnScreenLosesNoBag) {
+    useType("Sartorius");
+    OpenScalePort(port);
+    RunningProduct{}.Apply();  // the real tolerance: 331..349 g
+    constexpr int kBags = 600; // 16 bytes each: 9600 bytes while the message is up
+    QProcess* sim = nullptr;
+    QDateTime closed;
+    prompts.Expect("Sample is below Minimum tolerance.");
+    prompts.DuringAsk = [&](const QString&) {
+        sim = startSim({"--type", "Sartorius", "--left", "340", "--right", "340", "--fixed", "--bpm", "0",
+                        "--count", QString::number(kBags), "--tare", "12"});
+        EXPECT_TRUE(WaitFor([&] { return sim->state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
+        // The last bytes are read while the message is still up.
+        WaitFor([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(shown.isEmpty() || shown.size() == 1) << "nothing is handled under the message";
+        EXPECT_EQ(link.FramesWaiting(), kBags) << "frames read under the message wait there";
+        closed = QDateTime::currentDateTime();
+    };
+    // A bag far below the minimum puts the message up.
+    ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  312.00 g \r\n"));
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == kBags + 1; }, std::chrono::seconds(20)))
+        << shown.size() << " of " << kBags + 1;
+    EXPECT_EQ(shown.first(), "300.00");
+    EXPECT_EQ(shown.count("340.00"), kBags);
+    // Each sample keeps the moment its frame came in, not the moment it was handled.
+    qint64 newest = 0;
+    for (const auto& head : Shared().SampleRing)
+        for (const TGraphInfo& slot : head)
+            newest = std::max(newest, slot.TakenAtMs);
+    EXPECT_GT(newest, 0);
+    EXPECT_LE(newest, closed.toMSecsSinceEpoch());
 }
 
 TEST_F(ScalePort, APortThatDoesNotOpenIsReportedAndTheStationGoesOn) {

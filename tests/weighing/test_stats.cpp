@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,36 @@ TEST_F(Stats, ARejectedFirstSampleCompletesNoSet) {
     EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore);
 }
 
+// A bag outside the tolerance never completes a set, whatever the count of good bags
+// before it, and no set is scored with it inside.
+TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
+    Shared().AutoToggle = true;
+    const int dialogsBefore = ModalDriver::Instance().Handled();
+    weighSet(340.0); // left
+    weighSet(340.0); // right
+    weighSet(340.0); // left: two good sets on it
+    ASSERT_EQ(Shared().CurrentHead, 1);
+    weighSet(340.0);
+    ASSERT_EQ(Shared().CurrentHead, 0);
+    int charts = 0;
+    QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
+    prompts.Expect("Sample is below Minimum tolerance.");
+    weigh(300); // valid count 6 = 2 x 3, but this bag is not one of a set
+    EXPECT_EQ(Shared().CurrentHead, 0) << "the head stays";
+    EXPECT_EQ(charts, 0) << "no redraw";
+    EXPECT_EQ(Shared().AdjustScore[0], 0) << "no fill-adjust check";
+    weigh(342.6);
+    prompts.Expect("Sample is above Maximum tolerance.");
+    weigh(380);
+    weigh(342.6);
+    weigh(342.6); // a set of three good bags, with a rejected one among them in the slots
+    QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
+    EXPECT_EQ(charts, 1);
+    EXPECT_EQ(Shared().AdjustScore[0], 2) << "scored on 342.6 (1.73 sigma), not on the 380 g bag";
+    EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore) << "no advice";
+    EXPECT_EQ(Shared().CurrentHead, 1);
+}
+
 TEST_F(Stats, CheckWeigherAveragesReadingsIntoOneSample) {
     Shared().ScaleSettings.ScaleType = 7;
     Shared().ScaleSettings.TakeTypeDefs();
@@ -326,4 +357,18 @@ TEST_F(Stats, CheckWeigherAveragesReadingsIntoOneSample) {
     weigh(400);
     EXPECT_EQ(Shared().AverageCount, 0);
     EXPECT_EQ(Shared().RejectCount[0], 0) << "no tolerance message for the check weigher";
+}
+
+TEST(FillAdjustDialog, StaysUntilOkIsPressed) {
+    TfrmFillAdj dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible()) << "Esc does not close the advice";
+    EXPECT_FALSE(dlg.close()) << "nor does closing the window";
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::keyClick(dlg.cmdOK, Qt::Key_Space);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }

@@ -242,3 +242,36 @@ TEST_F(Mspec, SearchIsWorkedFromTheKeyboard) {
     EXPECT_EQ(search.result(), QDialog::Accepted);
     EXPECT_EQ(codes, QVector<int>{620});
 }
+
+// Only leaving the data box adds a criterion: another window taking the focus (a
+// bag's tolerance message) does not, nor does Esc closing the dialog.
+TEST_F(Mspec, SearchTakesTheDataOnlyWhenTheBoxIsLeft) {
+    QVector<int> codes;
+    TfrmSearch search(codes);
+    search.show();
+    search.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+    search.lbxSearchBy->setCurrentRow(0);
+    search.txtSearchData->setFocus();
+    QTest::keyClicks(search.txtSearchData, "62");
+    QWidget message;
+    message.show();
+    message.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&message));
+    EXPECT_EQ(search.Condition(), "") << "the box was not left";
+    search.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&search));
+    QTest::keyClicks(search.txtSearchData, "0");
+    QTest::keyClick(search.txtSearchData, Qt::Key_Tab);
+    EXPECT_EQ(search.Condition(), "PROD_CODE=620");
+
+    // Esc in an empty numeric box closes the dialog without a word.
+    search.lbxSearchBy->setCurrentRow(0);
+    search.txtSearchData->setFocus();
+    search.txtSearchData->clear();
+    ScriptedPrompter prompts; // fails the test on any message
+    QTest::keyClick(search.txtSearchData, Qt::Key_Escape);
+    EXPECT_FALSE(search.isVisible());
+    EXPECT_EQ(search.result(), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Seen().empty());
+}
