@@ -1,6 +1,9 @@
 // Frame-to-row latency: the last byte of a scale frame written to the pty, to the
 // sample's `weight` row committed, through the station's real main window.
-//   bench_frame_to_row PORT SCHEMA FRAMES     (a private server with db/demo.sql)
+//   bench_frame_to_row DIR PORT SCHEMA FRAMES   (the server of scripts/mariadb in DIR,
+//                                                 loaded with db/demo.sql)
+#include "Database.h"
+
 #include "app/fNetW.h"
 #include "app/uComPort.h"
 #include "app/uIniFile.h"
@@ -42,25 +45,22 @@ long long rowCount(MYSQL* my) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_frame_to_row PORT SCHEMA FRAMES\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench_frame_to_row DIR PORT SCHEMA FRAMES\n");
         return 2;
     }
-    const int port = std::atoi(argv[1]);
-    const QString schema = QString::fromLocal8Bit(argv[2]);
-    const int frames = std::atoi(argv[3]);
-    const QString password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD")
-                                 ? qEnvironmentVariable("VORN_DB_PASSWORD")
-                                 : QStringLiteral("vorn");
+    TDbServer server;
+    server.Dir = QString::fromLocal8Bit(argv[1]);
+    server.Port = std::atoi(argv[2]);
+    const QString schema = QString::fromLocal8Bit(argv[3]);
+    const int frames = std::atoi(argv[4]);
+    const TMySqlSettings dbSettings = server.Settings(schema);
     // The station reads its files beside the executable.
-    const QString dir = QCoreApplication::applicationDirPath();
-    QFile conn(QDir(dir).filePath("mysqlconn.ini"));
-    conn.open(QIODevice::WriteOnly);
-    conn.write(QString("[Log]\r\nHost=127.0.0.1\r\nPort=%1\r\ndata=%2\r\nuser=vorn\r\npass=%3\r\n")
-                   .arg(port)
-                   .arg(schema, password)
-                   .toUtf8());
-    conn.close();
+    const QString conn = QDir(QCoreApplication::applicationDirPath()).filePath("mysqlconn.ini");
+    if (!WriteConnectionFile(conn, dbSettings)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(conn));
+        return 1;
+    }
     QTemporaryDir ptys;
     const QString station = ptys.filePath("station"), device = ptys.filePath("device");
     QProcess socat;
@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
     // connection, as a second client of the database would see it.
     std::thread writer([&] {
         MYSQL* my = mysql_init(nullptr);
-        const QByteArray pw = password.toUtf8(), db = schema.toUtf8();
-        if (!mysql_real_connect(my, "127.0.0.1", "vorn", pw.constData(), db.constData(), unsigned(port),
-                                nullptr, 0)) {
+        const QByteArray host = dbSettings.Host.toUtf8(), user = dbSettings.User.toUtf8(),
+                         pw = dbSettings.Password.toUtf8(), db = dbSettings.Schema.toUtf8();
+        if (!mysql_real_connect(my, host.constData(), user.constData(), pw.constData(), db.constData(),
+                                unsigned(dbSettings.Port), nullptr, 0)) {
             std::fprintf(stderr, "cannot connect: %s\n", mysql_error(my));
             done = true;
             return;
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     socat.terminate();
     socat.waitForFinished();
     QFile::remove(ini);
-    QFile::remove(conn.fileName());
+    QFile::remove(conn);
     std::sort(latency.begin(), latency.end());
     const auto pct = [&](double p) {
         return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))];

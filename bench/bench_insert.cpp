@@ -1,7 +1,9 @@
 // Single-row INSERTs through RunSql on a server: statements per second and
 // per-statement latency. Run by bench/insert-vs-client, which also times the same
 // INSERT from the mariadb command-line client against the same server.
-//   bench_insert PORT SCHEMA COUNT
+//   bench_insert DIR PORT SCHEMA COUNT       (the server of scripts/mariadb in DIR)
+#include "Database.h"
+
 #include "data/uExpress.h"
 
 #include <QCoreApplication>
@@ -14,19 +16,15 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 4) {
-        QTextStream(stderr) << "usage: bench_insert PORT SCHEMA COUNT\n";
+    if (args.size() < 5) {
+        QTextStream(stderr) << "usage: bench_insert DIR PORT SCHEMA COUNT\n";
         return 2;
     }
-    TMySqlSettings s;
-    s.Host = QStringLiteral("127.0.0.1");
-    s.Port = args[1].toInt();
-    s.Schema = args[2];
-    s.User = QStringLiteral("vorn");
-    s.Password = qEnvironmentVariableIsSet("VORN_DB_PASSWORD") ? qEnvironmentVariable("VORN_DB_PASSWORD")
-                                                               : QStringLiteral("vorn");
-    const int count = args[3].toInt();
-    TCbase holder(s);
+    TDbServer server;
+    server.Dir = args[1];
+    server.Port = args[2].toInt();
+    const int count = args[4].toInt();
+    TCbase holder(server.Settings(args[3]));
     if (!holder.IsConnected()) {
         QTextStream(stderr) << "cannot connect\n";
         return 1;

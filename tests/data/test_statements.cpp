@@ -7,7 +7,6 @@
 #include "data/uSql.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,10 +193,9 @@ TEST(Connection, UnreachableOrRefusedGivesAnUnconnectedHolder) {
 
 TEST(Connection, SettingsFileBesideTheExecutable) {
     QTemporaryDir dir;
-    QFile f(QDir(dir.path()).filePath("mysqlconn.ini"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[log]\r\nHOST=db.plant\r\ndata=vorn\r\nuser=station\r\npass=s3cr=t\r\nPort=3307\r\n");
-    f.close();
+    ASSERT_TRUE(WritePrivateFile(
+        QDir(dir.path()).filePath("mysqlconn.ini"),
+        "[log]\r\nHOST=db.plant\r\ndata=vorn\r\nuser=station\r\npass=s3cr=t\r\nPort=3307\r\n"));
     const TMySqlSettings s = ReadMySqlSettings(QDir(dir.path()).filePath("vorn"));
     EXPECT_EQ(s.Host, "db.plant");
     EXPECT_EQ(s.Schema, "vorn");
@@ -212,13 +210,14 @@ TEST(Connection, SettingsFileBesideTheExecutable) {
 TEST(Connection, CbaseSwitchesToAnotherHolderAndBack) {
     const TDbServer server = TDbServer::FromEnvironment();
     TCbase mine(server.Settings("vorn_test_statements"));
-    TCbase other(server.Settings("mysql"));
+    // The one schema besides its own that the station user may use.
+    TCbase other(server.Settings("information_schema"));
     TCbase* before = SetCbase(&mine);
     TCbase* saved = SetCbase(&other);
     EXPECT_EQ(saved, &mine);
     TSQLStatement st(Cbase());
     ASSERT_TRUE(st.Execute("select database() as db"));
-    EXPECT_EQ(st.FieldAsText("db"), "mysql");
+    EXPECT_EQ(st.FieldAsText("db"), "information_schema");
     SetCbase(saved);
     TSQLStatement back(Cbase());
     ASSERT_TRUE(back.Execute("select database() as db"));
@@ -229,8 +228,8 @@ TEST(Connection, CbaseSwitchesToAnotherHolderAndBack) {
 TEST(Reconnect, AfterAServerRestartStatementsWorkAgainWithTheSessionSettings) {
     PrivateDbServer server(BinaryDir() + "/test-db-restart", 33072);
     ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(server.Server().Run({"-e", "DROP DATABASE IF EXISTS r; CREATE DATABASE r; "
-                                           "CREATE TABLE r.t (v VARCHAR(20))"}));
+    ASSERT_TRUE(server.Server().Load("r"));
+    ASSERT_TRUE(server.Server().Run({"-e", "CREATE TABLE r.t (v VARCHAR(20))"}));
     TCbase holder(server.Server().Settings("r"));
     ASSERT_TRUE(holder.IsConnected());
     SetCbase(&holder);

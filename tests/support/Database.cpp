@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 QString script() {
     return SourceDir() + QStringLiteral("/scripts/mariadb");
@@ -17,6 +20,13 @@ bool runScript(const QStringList& args) {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(script(), args);
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The server's admin account is named after the account that started it, and the
+// server knows who is calling by the socket.
+QString systemUser() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : qEnvironmentVariable("USER");
 }
 } // namespace
 
@@ -32,8 +42,9 @@ bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral("mariadb"),
             QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=socket"),
-                        QStringLiteral("--socket=") + Dir + QStringLiteral("/mysqld.sock"),
-                        QStringLiteral("-uroot"), QStringLiteral("-N"), QStringLiteral("-B")} +
+                        QStringLiteral("--socket=") + SocketDir() + QStringLiteral("/mysqld.sock"),
+                        QStringLiteral("--user=") + systemUser(), QStringLiteral("-N"),
+                        QStringLiteral("-B")} +
                 args);
     if (!p.waitForStarted(10000)) return false;
     p.write(input);
@@ -53,26 +64,51 @@ QStringList TDbServer::Query(const QString& schema, const QString& sql) const {
     return rows;
 }
 
+bool TDbServer::Load(const QString& schema, const QStringList& files) const {
+    return runScript(QStringList{QStringLiteral("load"), Dir, schema} + files);
+}
+
 TMySqlSettings TDbServer::Settings(const QString& schema) const {
     TMySqlSettings s;
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = Port;
     s.Schema = schema;
     s.User = QStringLiteral("vorn");
-    s.Password = QString::fromLocal8Bit(qgetenv("VORN_DB_PASSWORD"));
-    if (s.Password.isEmpty()) s.Password = QStringLiteral("vorn");
+    s.Password = StationPassword();
     return s;
 }
 
-bool WriteConnectionFile(const QString& path, const TMySqlSettings& s) {
+QString TDbServer::StationPassword() const {
+    if (!qEnvironmentVariableIsEmpty("VORN_DB_PASSWORD")) return qEnvironmentVariable("VORN_DB_PASSWORD");
+    // Written by scripts/mariadb start, one line.
+    QFile f(Dir + QStringLiteral("/station-password"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QByteArray pw = f.readAll();
+    if (pw.endsWith('\n')) pw.chop(1);
+    return QString::fromUtf8(pw);
+}
+
+QString TDbServer::SocketDir() const {
+    return Dir + QStringLiteral("/run");
+}
+
+bool WritePrivateFile(const QString& path, const QByteArray& bytes) {
+    // Written over, a file would keep its old mode: a new one replaces it, owner-only
+    // from its creation, whatever the umask.
+    QFile::remove(path);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    f.write(QStringLiteral("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
-                .arg(s.Host)
-                .arg(s.Port)
-                .arg(s.Schema, s.User, s.Password)
-                .toUtf8());
-    return true;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+bool WriteConnectionFile(const QString& path, const TMySqlSettings& s) {
+    return WritePrivateFile(path,
+                            QStringLiteral("[Log]\r\nHost=%1\r\nPort=%2\r\ndata=%3\r\nuser=%4\r\npass=%5\r\n")
+                                .arg(s.Host)
+                                .arg(s.Port)
+                                .arg(s.Schema, s.User, s.Password)
+                                .toUtf8());
 }
 
 TDbServer DbTest::Server() {
@@ -88,8 +124,7 @@ void DbTest::SetUpTestSuite() {
     if (loaded) return;
     const TDbServer s = Server();
     ASSERT_FALSE(s.Dir.isEmpty()) << "VORN_TEST_DB_DIR is not set: run the tests through ctest";
-    ASSERT_TRUE(
-        runScript({QStringLiteral("load"), s.Dir, Schema(), SourceDir() + QStringLiteral("/db/schema.sql")}))
+    ASSERT_TRUE(s.Load(Schema(), {SourceDir() + QStringLiteral("/db/schema.sql")}))
         << "cannot load the schema into the test server in " << s.Dir.toStdString();
     loaded = true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The test database: the private MariaDB server that CTest starts for the run
 // (scripts/mariadb), one schema per test program loaded from db/schema.sql, every
-// table emptied before each test.
+// table emptied before each test. Only the account that started the server reaches
+// it: the admin client over the server's private socket, the station user "vorn"
+// over TCP with the password the server folder keeps.
 #include "data/uExpress.h"
 
 #include <QString>
@@ -19,10 +21,21 @@ struct TDbServer {
     // Admin client; one line per row, columns separated by TAB. Fails the test on error.
     QStringList Query(const QString& schema, const QString& sql) const;
     bool Run(const QStringList& args, const QByteArray& input = {}, QByteArray* out = nullptr) const;
+    // (Re)creates the schema, open to the station user, and loads the files into it.
+    bool Load(const QString& schema, const QStringList& files = {}) const;
+    // The station user on the schema, over TCP.
     TMySqlSettings Settings(const QString& schema) const;
+    // $VORN_DB_PASSWORD when set, else the one the server folder keeps.
+    QString StationPassword() const;
+    // The folder of the server's socket, open to its owner alone.
+    QString SocketDir() const;
 };
 
-// Writes a mysqlconn.ini for these settings; false when the file cannot be written.
+// Writes the bytes to a new file that only its owner may read and write, in place of
+// any file of that name. False when it cannot.
+bool WritePrivateFile(const QString& path, const QByteArray& bytes);
+// Writes a mysqlconn.ini for these settings (a private file: it holds the password);
+// false when the file cannot be written.
 bool WriteConnectionFile(const QString& path, const TMySqlSettings& s);
 
 class DbTest : public ::testing::Test {
