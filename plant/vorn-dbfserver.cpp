@@ -2,6 +2,7 @@
 // requests for the plant tables to many stations at once over TCP; every table is
 // a dBASE III file in the data folder.
 //   vorn-dbfserver --data DIR [--listen ADDR] [--port N] [--catalogue FILE] [--seed FILE]
+//                  [--max-connections N] [--idle-timeout SECONDS] [--max-new-records N]
 #include "dbf/catalogue.h"
 #include "dbf/protocol.h"
 #include "dbf/store.h"
@@ -9,15 +10,25 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <unordered_map>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <dirent.h>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -56,49 +67,273 @@ bool applySeed(plant::TDbfStore& store, const QString& path) {
     return true;
 }
 
+// What keeps one client from taking the server from the others.
+struct TLimits {
+    int MaxConnections = 256;
+    // A station keeps its connection for a whole shift and sends every few seconds.
+    int IdleSeconds = 600; // 0: never closed for silence
+};
+
+// Replies a client has not read yet: past this bound its further requests wait in
+// its socket, and TCP makes the client wait in turn.
+constexpr qint64 kMaxUnsent = 1024 * 1024;
+// Replies one client gets before the others have their turn.
+constexpr qsizetype kTurnBytes = 64 * 1024;
+// What Qt buffers from one socket before the server serves it: unlimited, it would
+// read whatever a client sends while its requests wait.
+constexpr qint64 kReadBuffer = 64 * 1024;
+// Out of descriptors: how long accepting rests before it is tried again.
+constexpr int kAcceptRetryMs = 1000;
+// Descriptors kept free for the table files a request may still open.
+constexpr qint64 kSpareDescriptors = 16;
+
+// Descriptors the process may still open; -1 when that is unknown.
+qint64 descriptorsLeft() {
+#ifdef Q_OS_LINUX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    qint64 open = -1; // the listing's own
+    while (const dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') ++open;
+    closedir(dir);
+    return qint64(limit.rlim_cur) - open;
+#else
+    return -1;
+#endif
+}
+
+// A line as it may appear in the log: one line, control characters spelled out.
+QString printable(const QByteArray& bytes) {
+    QString out;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\t')
+            out += QStringLiteral("\\t");
+        else if (c < 0x20 || c == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+// Sets the read bound before the socket reads anything: a connection that waits
+// for a free place would otherwise buffer whatever its client sends meanwhile.
+class TListener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* s = new QTcpSocket(this);
+        s->setReadBufferSize(kReadBuffer);
+        s->setSocketDescriptor(descriptor); // one that fails is unconnected: accept() drops it
+        addPendingConnection(s);
+    }
+};
+
 class TServer : public QObject {
 public:
-    explicit TServer(plant::TDbfStore& store) : m_store(store) {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection())
-                accept(s);
+    TServer(plant::TDbfStore& store, TLimits limits) : m_store(store), m_limits(limits) {
+        // Qt accepts every waiting connection in one go unless one is left pending:
+        // one left pending is where accepting stops at a limit.
+        m_server.setMaxPendingConnections(1);
+        connect(&m_server, &QTcpServer::newConnection, this, &TServer::updateAccepting);
+        connect(&m_server, &QTcpServer::acceptError, this, &TServer::acceptFailed);
+        m_acceptRetry.setSingleShot(true);
+        m_acceptRetry.setInterval(kAcceptRetryMs);
+        connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+            m_acceptFailed = false;
+            updateAccepting();
         });
+        if (m_limits.IdleSeconds > 0) {
+            // A tenth of the allowed silence: closed at most 10 % late.
+            m_idleSweep.setInterval(
+                int(std::clamp(qint64(m_limits.IdleSeconds) * 100, qint64(100), qint64(10000))));
+            connect(&m_idleSweep, &QTimer::timeout, this, &TServer::closeIdle);
+            m_idleSweep.start();
+        }
+    }
+    ~TServer() override {
+        // The sockets are the listener's children and end with it, after the other
+        // members: none may report its end to a server half destroyed.
+        for (QTcpSocket* s : m_server.findChildren<QTcpSocket*>())
+            s->disconnect(this);
+        m_server.disconnect(this);
     }
     bool Listen(const QHostAddress& a, quint16 port) { return m_server.listen(a, port); }
     QString ErrorText() const { return m_server.errorString(); }
     quint16 Port() const { return m_server.serverPort(); }
 
 private:
-    // What one connection has received but not yet served.
     struct TClient {
-        QByteArray Buffer;
+        QString Peer;
+        QByteArray Input;        // received, not served yet
+        qsizetype Scanned = 0;   // Input's first bytes known to hold no LF
         bool Discarding = false; // inside a line that was too long
+        bool Held = false;       // too many replies unread: its requests wait
+        bool HeldBefore = false; // logged once per connection
+        bool NextTurn = false;   // its lines left wait for a turn already queued
+        QElapsedTimer Quiet;     // since a byte last moved either way
     };
 
-    void accept(QTcpSocket* s) {
-        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_clients.insert(s, TClient{});
-        connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
-        connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            m_clients.remove(s);
-            s->deleteLater();
-        });
-    }
-
-    void refuse(QTcpSocket* s, const QString& why, const QByteArray& line) {
-        err() << "vorn-dbfserver: refused from " << s->peerAddress().toString() << ":" << s->peerPort()
-              << ": " << why << ": " << QString::fromLatin1(line.left(60)).toHtmlEscaped() << "\n";
+    void log(const QString& peer, const QString& text) {
+        err() << "vorn-dbfserver: " << peer << ": " << text << "\n";
         err().flush();
     }
 
-    void serve(QTcpSocket* s) {
+    // Why one more connection may not be served now.
+    enum class TBlock { None, Limit, Descriptors, Failed };
+
+    // `descriptorsNeeded`: 0 when the connection holds its descriptor already.
+    TBlock acceptBlock(qint64 descriptorsNeeded, QString* why = nullptr) const {
+        if (int(m_clients.size()) >= m_limits.MaxConnections) {
+            if (why) *why = QStringLiteral("connection limit %1 reached").arg(m_limits.MaxConnections);
+            return TBlock::Limit;
+        }
+        const qint64 left = descriptorsLeft();
+        if (left >= 0 && left - descriptorsNeeded < kSpareDescriptors) {
+            if (why) *why = QStringLiteral("only %1 file descriptors left").arg(left);
+            return TBlock::Descriptors;
+        }
+        if (m_acceptFailed) {
+            if (why) *why = QStringLiteral("accepting failed: ") + m_server.errorString();
+            return TBlock::Failed;
+        }
+        return TBlock::None;
+    }
+
+    void accept(QTcpSocket* s) {
+        if (s->state() != QAbstractSocket::ConnectedState) {
+            s->deleteLater(); // gave up while it waited
+            return;
+        }
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         TClient& c = m_clients[s];
-        c.Buffer += s->readAll();
+        c.Peer = s->peerAddress().toString() + ':' + QString::number(s->peerPort());
+        c.Quiet.start();
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, s] { repliesMoved(s); });
+        // Queued: the socket may end inside serve(), which still holds its client.
+        connect(
+            s, &QTcpSocket::disconnected, this, [this, s] { dropped(s); }, Qt::QueuedConnection);
+    }
+
+    void dropped(QTcpSocket* s) {
+        if (m_clients.erase(s) == 0) return;
+        s->deleteLater();
+        updateAccepting();
+    }
+
+    void acceptFailed(QAbstractSocket::SocketError) {
+        m_acceptFailed = true;
+        updateAccepting();
+    }
+
+    // Out of descriptors, the listening socket stays readable and every accept
+    // fails: accepting on would spin. It rests until a connection closes, and for
+    // anything but the connection limit also until the timer tries again. Set each
+    // time: taking a pending connection makes Qt accept again.
+    void updateAccepting() {
+        while (m_server.hasPendingConnections() && acceptBlock(0) == TBlock::None) {
+            m_acceptFailed = false; // a connection came through
+            accept(m_server.nextPendingConnection());
+        }
+        QString why;
+        const TBlock block = acceptBlock(1, &why);
+        if (block == TBlock::None) {
+            m_server.resumeAccepting();
+            m_acceptRetry.stop();
+        } else {
+            m_server.pauseAccepting();
+            if (block == TBlock::Limit)
+                m_acceptRetry.stop();
+            else if (!m_acceptRetry.isActive())
+                m_acceptRetry.start();
+        }
+        // One line when the reason changes, not one for each retry.
+        if (block == m_block) return;
+        m_block = block;
+        log(QStringLiteral("server"),
+            block == TBlock::None
+                ? QStringLiteral("accepting connections again, %1 open").arg(m_clients.size())
+                : QStringLiteral("not accepting connections, %1 open: ").arg(m_clients.size()) + why);
+    }
+
+    void closeIdle() {
+        const qint64 limitMs = qint64(m_limits.IdleSeconds) * 1000;
+        std::vector<QTcpSocket*> silent;
+        for (auto& [s, c] : m_clients)
+            if (c.Quiet.hasExpired(limitMs)) {
+                log(c.Peer, QStringLiteral("closed: silent for %1 s").arg(c.Quiet.elapsed() / 1000));
+                silent.push_back(s);
+            }
+        for (QTcpSocket* s : silent)
+            if (s->state() == QAbstractSocket::UnconnectedState)
+                dropped(s);
+            else
+                s->abort(); // not a graceful close: a client that reads nothing would hold it open
+    }
+
+    void repliesMoved(QTcpSocket* s) {
+        auto it = m_clients.find(s);
+        if (it == m_clients.end()) return;
+        TClient& c = it->second;
+        c.Quiet.restart();
+        // Half drained before reading on, so a slow reader is not woken for each reply.
+        if (c.Held && s->bytesToWrite() <= kMaxUnsent / 2) {
+            c.Held = false;
+            serve(s);
+        }
+    }
+
+    void refuse(const TClient& c, const QString& why, const QByteArray& line) {
+        log(c.Peer, QStringLiteral("refused: ") + why + QStringLiteral(": ") + printable(line.left(60)));
+    }
+
+    void serve(QTcpSocket* s) {
+        auto it = m_clients.find(s);
+        if (it == m_clients.end()) return;
+        TClient& c = it->second;
+        c.Quiet.restart();
+        if (c.Held) return; // what arrives waits in Qt's bounded buffer, then in TCP's
         QByteArray replies;
+        const int tables = m_store.OpenTables();
+        // One turn: what was received before, else one buffer's worth now.
+        bool linesLeft = serveLines(s, c, replies);
+        if (!linesLeft && !c.Held && s->bytesAvailable() > 0) {
+            c.Input += s->readAll();
+            linesLeft = serveLines(s, c, replies);
+        }
+        if (!replies.isEmpty()) s->write(replies);
+        if (linesLeft && !c.NextTurn) {
+            // After every other client's turn.
+            c.NextTurn = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, p = QPointer<QTcpSocket>(s)] {
+                    if (!p) return;
+                    if (auto next = m_clients.find(p); next != m_clients.end()) next->second.NextTurn = false;
+                    serve(p);
+                },
+                Qt::QueuedConnection);
+        }
+        // Each table opened takes a descriptor a connection might have had.
+        if (m_store.OpenTables() != tables) updateAccepting();
+    }
+
+    // Serves c's complete lines until none is left, its unread replies pass the
+    // bound or its turn is over; true when lines are left for its next turn.
+    bool serveLines(QTcpSocket* s, TClient& c, QByteArray& replies) {
         qsizetype from = 0, lf;
-        while ((lf = c.Buffer.indexOf('\n', from)) >= 0) {
-            const QByteArray line = c.Buffer.mid(from, lf - from);
+        bool linesLeft = false;
+        while ((lf = c.Input.indexOf('\n', std::max(from, c.Scanned))) >= 0) {
+            if (c.Held || replies.size() >= kTurnBytes) {
+                linesLeft = !c.Held;
+                break;
+            }
+            const QByteArray line = c.Input.mid(from, lf - from);
             from = lf + 1;
+            c.Scanned = 0;
             if (c.Discarding) {
                 // The rest of a line that was too long, refused already.
                 c.Discarding = false;
@@ -106,35 +341,60 @@ private:
             }
             QString why;
             const QByteArray reply = m_store.HandleLine(line, why);
-            if (reply == "ERROR") refuse(s, why, line);
+            if (reply == "ERROR") refuse(c, why, line);
             replies += reply;
             replies += '\n';
+            if (s->bytesToWrite() + replies.size() > kMaxUnsent) hold(c);
         }
-        c.Buffer.remove(0, from);
-        if (c.Buffer.size() > plant::kMaxLine) {
-            if (!c.Discarding) {
-                refuse(s, QStringLiteral("line too long"), c.Buffer);
-                replies += "ERROR\n";
-            }
+        c.Input.remove(0, from);
+        if (lf >= 0) return linesLeft;
+        // Whatever is left holds no LF: the start of a line still arriving.
+        if (c.Input.size() > plant::kMaxLine && !c.Discarding) {
+            refuse(c, QStringLiteral("line too long"), c.Input);
+            replies += "ERROR\n";
             c.Discarding = true;
-            c.Buffer.clear();
         }
-        if (!replies.isEmpty()) s->write(replies);
+        if (c.Discarding) c.Input.clear();
+        c.Scanned = c.Input.size();
+        return false;
     }
 
-    QTcpServer m_server;
+    void hold(TClient& c) {
+        c.Held = true;
+        if (!c.HeldBefore)
+            log(c.Peer, QStringLiteral("does not read its replies: its requests wait until it does"));
+        c.HeldBefore = true;
+    }
+
+    TListener m_server;
     plant::TDbfStore& m_store;
-    QHash<QTcpSocket*, TClient> m_clients;
+    const TLimits m_limits;
+    std::unordered_map<QTcpSocket*, TClient> m_clients;
+    QTimer m_acceptRetry, m_idleSweep;
+    bool m_acceptFailed = false;   // Qt reported an error and paused accepting
+    TBlock m_block = TBlock::None; // as logged last
 };
+
+// A whole number of at least `least` from an option; false when it is not one.
+bool numberOption(const QCommandLineParser& p, const QCommandLineOption& o, int least, int& out) {
+    bool ok = false;
+    out = p.value(o).toInt(&ok);
+    if (ok && out >= least) return true;
+    err() << "vorn-dbfserver: --" << o.names().constFirst() << " needs a whole number of at least " << least
+          << ", not " << p.value(o) << "\n";
+    return false;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorn-dbfserver"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORN_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Serves the plant's DBF tables to the stations."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the .dbf files."),
                                   QStringLiteral("dir"));
     const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
@@ -149,9 +409,27 @@ int main(int argc, char** argv) {
     const QCommandLineOption portFile(QStringLiteral("port-file"),
                                       QStringLiteral("Write the port listened on to this file."),
                                       QStringLiteral("file"));
-    p.addOptions({data, listen, port, catalogue, seed, portFile});
+    const TLimits defaults;
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Connections served at once; more wait until one closes."), QStringLiteral("n"),
+        QString::number(defaults.MaxConnections));
+    const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
+                                         QStringLiteral("Close a connection silent this long (0: never)."),
+                                         QStringLiteral("seconds"), QString::number(defaults.IdleSeconds));
+    const QCommandLineOption maxNewRecords(
+        QStringLiteral("max-new-records"),
+        QStringLiteral("Records one write may add past the end of a table."), QStringLiteral("n"),
+        QString::number(plant::kMaxNewRecords));
+    p.addOptions({data, listen, port, catalogue, seed, portFile, maxConnections, idleTimeout, maxNewRecords});
     p.process(app);
 
+    TLimits limits;
+    int newRecords = 0;
+    if (!numberOption(p, maxConnections, 1, limits.MaxConnections) ||
+        !numberOption(p, idleTimeout, 0, limits.IdleSeconds) ||
+        !numberOption(p, maxNewRecords, 1, newRecords))
+        return 2;
     if (!p.isSet(data)) {
         err() << "vorn-dbfserver: --data is required\n";
         return 2;
@@ -165,9 +443,9 @@ int main(int argc, char** argv) {
         err() << "vorn-dbfserver: " << cat.ErrorText() << "\n";
         return 1;
     }
-    plant::TDbfStore store(p.value(data), cat);
+    plant::TDbfStore store(p.value(data), cat, newRecords);
     if (p.isSet(seed) && !applySeed(store, p.value(seed))) return 1;
-    TServer server(store);
+    TServer server(store, limits);
     QHostAddress addr;
     if (!addr.setAddress(p.value(listen))) {
         err() << "vorn-dbfserver: not an address: " << p.value(listen) << "\n";

@@ -12,10 +12,23 @@ bool isName(const QByteArray& s, qsizetype maxLength) {
         if (!isNameChar(c)) return false;
     return true;
 }
+
+// TAB and LF are the wire's separators; any other control character in a value (a
+// CR, a NUL) would come back raw to every station that reads the record.
+bool hasControlCharacter(const QByteArray& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
+}
 } // namespace
 
 bool ParseDbfRequest(const QByteArray& rawLine, TDbfRequest& out, QString& why) {
+    if (rawLine.size() > kMaxLine) {
+        why = QStringLiteral("line too long");
+        return false;
+    }
     QByteArray line = rawLine;
+    // A CR before the LF ends the line for CRLF clients.
     if (line.endsWith('\r')) line.chop(1);
     const QList<QByteArray> pieces = line.split('\t');
     if (pieces.size() < 3) {
@@ -59,6 +72,10 @@ bool ParseDbfRequest(const QByteArray& rawLine, TDbfRequest& out, QString& why) 
         const qsizetype eq = e.indexOf('=');
         if (eq <= 0 || !isName(e.left(eq), 10)) {
             why = QStringLiteral("bad field entry");
+            return false;
+        }
+        if (hasControlCharacter(e)) {
+            why = QStringLiteral("control character in the value of ") + QString::fromLatin1(e.left(eq));
             return false;
         }
         out.Entries.append(e);

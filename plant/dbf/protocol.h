@@ -13,11 +13,14 @@ struct TDbfRequest {
     QList<QByteArray> Entries; // "NAME=value", in order
 };
 
-// The highest record number a request may name: a write past the end extends the
-// table, and a table may not be grown without bound by one line.
+// The highest record number a request may name: a bound on every table's length,
+// however many writes grew it.
 inline constexpr int kMaxRecord = 99999;
-// The longest line a client may send.
+// The longest line a client may send, counted up to its LF.
 inline constexpr qsizetype kMaxLine = 64 * 1024;
+// How many records one write may add past a table's end: the plant's tables hold a
+// few hundred records at most, and a stray record number must not fill the disk.
+inline constexpr int kMaxNewRecords = 1000;
 
 // Parses one line (without its LF). False with the reason when it is refused.
 bool ParseDbfRequest(const QByteArray& line, TDbfRequest& out, QString& why);

@@ -9,8 +9,8 @@
 
 namespace plant {
 
-TDbfStore::TDbfStore(QString dataDir, const TDbfCatalogue& catalogue)
-    : m_dir(std::move(dataDir)), m_catalogue(catalogue) {}
+TDbfStore::TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, int maxNewRecords)
+    : m_dir(std::move(dataDir)), m_catalogue(catalogue), m_maxNewRecords(maxNewRecords) {}
 
 TDbfStore::~TDbfStore() {
     for (DBFHandle h : std::as_const(m_open))
@@ -88,6 +88,15 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
     };
     // Check everything before changing anything: a write applies all its fields or
     // none. A field named twice takes its last value.
+    const int count = DBFGetRecordCount(h);
+    if (record >= count && record - count >= m_maxNewRecords) {
+        why = QStringLiteral("writing record %1 would add %2 records to a table of %3, more than %4")
+                  .arg(record)
+                  .arg(record - count + 1)
+                  .arg(count)
+                  .arg(m_maxNewRecords);
+        return "ERROR";
+    }
     QVector<TPending> pending;
     for (const QByteArray& e : entries) {
         const qsizetype eq = e.indexOf('=');
@@ -127,7 +136,7 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
         pending.append({field, value});
     }
     // A write past the end adds blank records up to the one named.
-    for (int r = DBFGetRecordCount(h); r <= record; ++r)
+    for (int r = count; r <= record; ++r)
         if (!DBFWriteNULLAttribute(h, r, 0)) {
             why = QStringLiteral("cannot extend the table");
             return "ERROR";

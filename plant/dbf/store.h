@@ -13,7 +13,8 @@ namespace plant {
 
 class TDbfStore {
 public:
-    TDbfStore(QString dataDir, const TDbfCatalogue& catalogue);
+    // `maxNewRecords`: how many records one write may add past a table's end.
+    TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, int maxNewRecords = kMaxNewRecords);
     ~TDbfStore();
     TDbfStore(const TDbfStore&) = delete;
     TDbfStore& operator=(const TDbfStore&) = delete;
@@ -24,6 +25,8 @@ public:
     QByteArray HandleLine(const QByteArray& line, QString& why);
 
     int RecordCount(const QByteArray& table);
+    // Table files held open, one descriptor each.
+    int OpenTables() const { return int(m_open.size()); }
 
 private:
     DBFHandle open(const QByteArray& table, QString& why);
@@ -32,6 +35,7 @@ private:
 
     QString m_dir;
     const TDbfCatalogue& m_catalogue;
+    int m_maxNewRecords;
     QHash<QByteArray, DBFHandle> m_open;
 };
 

@@ -7,15 +7,29 @@
 #include "dbf/store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <shapefil.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+// A valid write of exactly `length` bytes (without LF): its text is cut to the
+// field's width when stored.
+QByteArray paddedWrite(qsizetype length) {
+    QByteArray line = "W\tpkgcmd\t1\tPKG_CMD=";
+    return line + QByteArray(length - line.size(), 'x');
+}
+
 QByteArray catalogueText() {
     QFile f(SourceDir() + "/plant/dbf-tables.txt");
     if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << f.fileName().toStdString();
@@ -57,6 +71,85 @@ public:
 private:
     QTcpSocket m_socket;
 };
+
+// Our server with options of a test's choosing, under a lower open-file limit
+// when `fileLimit` is set, and its process id for what it costs.
+class OptionServer {
+public:
+    explicit OptionServer(QStringList options, int fileLimit = 0)
+        : m_options(std::move(options)), m_fileLimit(fileLimit) {}
+    ~OptionServer() { Stop(); }
+    bool Start() {
+        const QString portFile = m_dir.filePath(QStringLiteral("port"));
+        const QStringList args =
+            QStringList{QStringLiteral("--data"),      m_dir.filePath(QStringLiteral("data")),
+                        QStringLiteral("--port"),      QStringLiteral("0"),
+                        QStringLiteral("--port-file"), portFile} +
+            m_options;
+        if (m_fileLimit > 0)
+            // exec: the limit and the process id are the server's own.
+            m_process.start(QStringLiteral("sh"),
+                            QStringList{QStringLiteral("-c"),
+                                        QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(m_fileLimit),
+                                        DbfServerPath()} +
+                                args);
+        else
+            m_process.start(DbfServerPath(), args);
+        if (!m_process.waitForStarted(5000)) return false;
+        const bool up =
+            WaitFor([&] { return QFileInfo(portFile).size() > 0 || m_process.state() != QProcess::Running; },
+                    std::chrono::seconds(10));
+        QFile f(portFile);
+        if (!up || !f.open(QIODevice::ReadOnly)) return false;
+        m_port = f.readAll().trimmed().toInt();
+        return m_port > 0;
+    }
+    // Ends it as a service manager would; true when it ended cleanly.
+    bool Stop() {
+        if (m_process.state() == QProcess::NotRunning) return true;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+            return false;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+    int Port() const { return m_port; }
+    QString DataDir() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString Log() {
+        WaitFor([] { return false; }, std::chrono::milliseconds(100));
+        m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_log;
+    }
+    // User and system time the server has used so far.
+    double CpuSeconds() const {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QByteArray stat = f.readAll();
+        // After the command's name in parentheses: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+               double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_options;
+    int m_fileLimit;
+    QProcess m_process;
+    int m_port = 0;
+    QString m_log;
+};
+
+// Sends `bytes` in pieces of `piece` bytes, each on its way before the next.
+void sendInPieces(QTcpSocket& s, const QByteArray& bytes, qsizetype piece) {
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        s.write(bytes.mid(at, piece));
+        s.waitForBytesWritten(1000);
+        QThread::msleep(1);
+    }
+}
 } // namespace
 
 TEST(DbfCatalogue, ExpandsNumberedFamilies) {
@@ -99,6 +192,21 @@ TEST(DbfRequest, RefusedLines) {
         {"W\tpkgst14\t1\t=F\t", false},
         {"W\tpkgst14\t1\tNOEQUALS\t", false},
         {"W\tpkgst14\t1\tBAD-NAME=1\t", false},
+        {"W\tpkgst14\t100000\tSTEP=1\t", false},
+        // A CR or any other control character in a value; a CR that ends the line is
+        // a CRLF client's line end.
+        {"W\tpkgcmd\t1\tPKG_CMD=AB\t\r", true},
+        {"W\tpkgcmd\t1\tPKG_CMD=AB\r", true},
+        {"W\tpkgcmd\t1\tPKG_CMD=Caf\xe9\t", true},
+        {"W\tpkgcmd\t1\tPKG_CMD=AB\r\r", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\rB\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\r\tDATA_1=1\t", false},
+        {QByteArray("W\tpkgcmd\t1\tPKG_CMD=A") + '\0' + "B\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x1b[2J\t", false},
+        {"W\tpkgcmd\t1\tDATA_1=1\x01\t", false},
+        {"W\tpkgcmd\t1\tDATA_1=\x1f\t", false},
+        {paddedWrite(plant::kMaxLine), true},
+        {paddedWrite(plant::kMaxLine + 1), false},
     };
     for (const auto& c : cases) {
         plant::TDbfRequest r;
@@ -130,6 +238,31 @@ TEST_F(DbfStore, RecordsAreRowsAndAWritePastTheEndExtendsTheTable) {
     EXPECT_EQ(handle("R\tgrinder3\t5"), "ERROR");
     EXPECT_EQ(handle("R\tno_such_table\t1"), "ERROR");
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("no_such_table.dbf")));
+}
+
+TEST_F(DbfStore, AWriteAddsAtMostATableOfRecordsPastTheEnd) {
+    // One stray record number must not grow a file by hundreds of megabytes.
+    const QString file = QDir(dir.path()).filePath("pkgerrs.dbf");
+    EXPECT_EQ(handle("W\tpkgerrs\t1000\tERR_REF8=1\t"), "ERROR") << "1001 new records";
+    EXPECT_EQ(store.RecordCount("pkgerrs"), 0);
+    const qint64 emptySize = QFileInfo(file).size();
+    EXPECT_EQ(handle("W\tpkgerrs\t99999\tERR_REF8=1\t"), "ERROR");
+    EXPECT_EQ(QFileInfo(file).size(), emptySize) << "a refused write adds nothing";
+    EXPECT_EQ(handle("W\tpkgerrs\t999\tERR_REF8=1\t"), "DONE") << "1000 new records";
+    EXPECT_EQ(store.RecordCount("pkgerrs"), 1000);
+    EXPECT_EQ(handle("W\tpkgerrs\t2000\tERR_REF8=2\t"), "ERROR");
+    EXPECT_EQ(handle("W\tpkgerrs\t1999\tERR_REF8=2\t"), "DONE") << "counted from the present end";
+    EXPECT_EQ(handle("W\tpkgerrs\t3\tERR_REF8=3\t"), "DONE");
+    EXPECT_EQ(store.RecordCount("pkgerrs"), 2000);
+
+    plant::TDbfStore strict(dir.filePath("strict"), cat, 2);
+    QDir().mkpath(dir.filePath("strict"));
+    QString why;
+    EXPECT_EQ(strict.HandleLine("W\tgrinder3\t2\tWEIGHT=1\t", why), "ERROR");
+    EXPECT_TRUE(why.contains("would add 3 records")) << why.toStdString();
+    EXPECT_EQ(strict.HandleLine("W\tgrinder3\t1\tWEIGHT=1\t", why), "DONE");
+    EXPECT_EQ(strict.HandleLine("W\tgrinder3\t3\tWEIGHT=1\t", why), "DONE");
+    EXPECT_EQ(strict.RecordCount("grinder3"), 4);
 }
 
 TEST_F(DbfStore, TextsAreCutToTheirWidthAndNumbersKeepTheirDecimals) {
@@ -215,6 +348,220 @@ TEST_F(DbfServerWire, ManyClientsAtOnce) {
     }
 }
 
+TEST_F(DbfServerWire, AClientThatReadsNoRepliesIsHeldBackWhileOthersAreServed) {
+    Wire good(server.Port());
+    ASSERT_EQ(good.Ask("W\tpkgcmd\t1\tDATA_1=5\t\n"), "DONE\n");
+    const QByteArray record = "PKG_CMD=\tDATA_1=5\tDATA_2=\tDATA_3=\n";
+    const QByteArray request = "R\tpkgcmd\t1\n";
+    const QByteArray chunk = request.repeated(64 * 1024 / request.size());
+
+    // A client that reads (almost) nothing and writes until the server stops taking
+    // its requests: no byte moves for a second.
+    Wire greedy(server.Port());
+    QTcpSocket& g = greedy.Socket();
+    g.setReadBufferSize(4096);
+    constexpr qint64 kGaveUpAt = 32 * 1024 * 1024;
+    qint64 written = 0;
+    while (written < kGaveUpAt) {
+        if (g.bytesToWrite() < chunk.size()) {
+            g.write(chunk);
+            written += chunk.size();
+        }
+        if (!g.waitForBytesWritten(1000)) break;
+    }
+    EXPECT_LT(written, kGaveUpAt) << "the server read on while nobody read its replies";
+    EXPECT_EQ(good.Ask(request), record) << "others are served meanwhile";
+    // A second one that floods and goes away without reading.
+    {
+        Wire quitter(server.Port());
+        quitter.Socket().setReadBufferSize(4096);
+        for (int i = 0; i < 64; ++i)
+            quitter.Socket().write(chunk);
+        quitter.Socket().waitForBytesWritten(1000);
+    }
+    EXPECT_EQ(good.Ask(request), record);
+
+    // Once it reads, every reply comes, in order, and it is served as before.
+    g.setReadBufferSize(0);
+    const qint64 requests = written / request.size();
+    qint64 replies = 0;
+    QByteArray line;
+    while (replies < requests && (line = greedy.Line()) == record)
+        ++replies;
+    EXPECT_EQ(replies, requests) << "then " << line.left(60).constData();
+    EXPECT_EQ(greedy.Ask("W\tpkgcmd\t1\tDATA_1=6\t\n"), "DONE\n");
+    EXPECT_TRUE(server.Log().contains("does not read its replies"));
+}
+
+TEST_F(DbfServerWire, EveryLineOverTheLimitIsRefusedHoweverItArrives) {
+    const struct {
+        qsizetype length;
+        qsizetype piece; // bytes a write; 0: the whole line and the next in one write
+        QByteArray reply;
+    } cases[] = {
+        {plant::kMaxLine, 0, "DONE\n"},
+        {plant::kMaxLine, 1024, "DONE\n"},
+        {plant::kMaxLine + 1, 0, "ERROR\n"},
+        {plant::kMaxLine + 1, 1024, "ERROR\n"},
+        {100 * 1000, 0, "ERROR\n"},
+        {100 * 1000, 1024, "ERROR\n"},
+        {3 * plant::kMaxLine, 7000, "ERROR\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes in pieces of " << c.piece);
+        Wire w(server.Port());
+        const QByteArray bytes = paddedWrite(c.length) + "\nR\tpkgcmd\t1\n";
+        if (c.piece == 0)
+            w.Socket().write(bytes);
+        else
+            sendInPieces(w.Socket(), bytes, c.piece);
+        EXPECT_EQ(w.Line(), c.reply);
+        EXPECT_TRUE(w.Line().startsWith("PKG_CMD=xx\t")) << "the next line is served, and only once";
+    }
+    EXPECT_TRUE(server.Log().contains("line too long"));
+}
+
+TEST_F(DbfServerWire, ValuesWithControlCharactersAreRefused) {
+    Wire w(server.Port());
+    const struct {
+        QByteArray request;
+        QByteArray reply;
+    } cases[] = {
+        {"W\tpkgcmd\t1\tPKG_CMD=A\rB\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\r\tDATA_1=1\t\n", "ERROR\n"},
+        {QByteArray("W\tpkgcmd\t1\tPKG_CMD=A") + '\0' + "\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x1b[\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=OK\tDATA_1=\x01\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=OK\tDATA_1=7\t\r\n", "DONE\n"},
+        {"W\tpkgcmd\t1\tDATA_2=8\r\n", "DONE\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w.Ask(c.request), c.reply) << c.request.toPercentEncoding().constData();
+    EXPECT_EQ(w.Ask("R\tpkgcmd\t1\n"), "PKG_CMD=OK\tDATA_1=7\tDATA_2=8\tDATA_3=\n")
+        << "nothing of a refused write is stored";
+    const QString log = server.Log();
+    EXPECT_TRUE(log.contains("control character in the value of PKG_CMD")) << log.toStdString();
+    EXPECT_TRUE(log.contains("PKG_CMD=A\\x0dB")) << "the log shows the line on one line";
+}
+
+TEST(DbfServerLimits, ATableGrowsByAtMostTheAllowedRecordsAWrite) {
+    OptionServer server({"--max-new-records", "3"});
+    ASSERT_TRUE(server.Start());
+    Wire w(server.Port());
+    EXPECT_EQ(w.Ask("W\tgrinder5\t3\tWEIGHT=1\t\n"), "ERROR\n");
+    EXPECT_EQ(w.Ask("W\tgrinder5\t2\tWEIGHT=1\t\n"), "DONE\n");
+    const QString file = QDir(server.DataDir()).filePath("grinder5.dbf");
+    const qint64 size = QFileInfo(file).size();
+    EXPECT_EQ(w.Ask("W\tgrinder5\t6\tWEIGHT=1\t\n"), "ERROR\n");
+    EXPECT_EQ(QFileInfo(file).size(), size);
+    EXPECT_EQ(w.Ask("W\tgrinder5\t5\tWEIGHT=2\t\n"), "DONE\n");
+    EXPECT_TRUE(w.Ask("R\tgrinder5\t5\n").startsWith("WEIGHT=2\t"));
+    EXPECT_TRUE(server.Log().contains("writing record 6 would add 4 records to a table of 3, more than 3"));
+}
+
+TEST(DbfServerLimits, ConnectionsPastTheLimitWaitUntilOneCloses) {
+    OptionServer server({"--max-connections", "2"});
+    ASSERT_TRUE(server.Start());
+    const QByteArray request = "R\tpkgcmd\t0\n";
+    auto a = std::make_unique<Wire>(server.Port());
+    Wire b(server.Port());
+    ASSERT_EQ(a->Ask("W\tpkgcmd\t0\tDATA_1=3\t\n"), "DONE\n");
+    const QByteArray record = b.Ask(request);
+    ASSERT_TRUE(record.startsWith("PKG_CMD="));
+    Wire c(server.Port());
+    ASSERT_TRUE(c.Connected()) << "the system holds it in the listen queue";
+    c.Socket().write(request);
+    EXPECT_FALSE(c.Socket().waitForReadyRead(500)) << "a third connection is not served";
+    EXPECT_EQ(b.Ask(request), record);
+    a.reset();
+    EXPECT_EQ(c.Line(), record) << "served once another closes";
+    EXPECT_TRUE(server.Log().contains("connection limit 2 reached"));
+}
+
+TEST(DbfServerLimits, AtItsOpenFileLimitTheServerRestsAndServesThoseItHas) {
+    OptionServer server({}, 40);
+    ASSERT_TRUE(server.Start());
+    const QByteArray request = "R\tpkgcmd\t0\n";
+    Wire first(server.Port());
+    ASSERT_EQ(first.Ask("W\tpkgcmd\t0\tDATA_1=4\t\n"), "DONE\n");
+    const QByteArray record = first.Ask(request);
+    // More connections than descriptors: the server must stop accepting, not spin.
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 60; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost("127.0.0.1", quint16(server.Port()));
+    }
+    WaitFor([] { return false; }, std::chrono::milliseconds(1000));
+    const double before = server.CpuSeconds();
+    WaitFor([] { return false; }, std::chrono::milliseconds(2000));
+    const double used = server.CpuSeconds() - before;
+    EXPECT_GE(before, 0.0);
+    EXPECT_LT(used, 0.3) << "CPU seconds over 2 s while out of descriptors";
+    EXPECT_EQ(first.Ask(request), record) << "those connected are still served";
+    EXPECT_TRUE(server.Log().contains("file descriptors left")) << server.Log().toStdString();
+    crowd.clear();
+    Wire late(server.Port());
+    EXPECT_EQ(late.Ask(request), record) << "new clients are served once others close";
+}
+
+TEST(DbfServerLimits, ASilentConnectionIsClosedOneThatTalksIsNot) {
+    OptionServer server({"--idle-timeout", "1"});
+    ASSERT_TRUE(server.Start());
+    Wire silent(server.Port()), talker(server.Port());
+    ASSERT_TRUE(silent.Connected());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500) {
+        EXPECT_EQ(talker.Ask("W\tpkgcmd\t1\tDATA_1=1\t\n"), "DONE\n");
+        WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !silent.Connected(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(talker.Connected());
+    EXPECT_TRUE(server.Log().contains("closed: silent for 1 s"));
+}
+
+TEST(DbfServerLimits, EndsCleanlyWithConnectionsOpen) {
+    OptionServer server({});
+    ASSERT_TRUE(server.Start());
+    std::vector<std::unique_ptr<Wire>> wires;
+    for (int i = 0; i < 20; ++i) {
+        wires.push_back(std::make_unique<Wire>(server.Port()));
+        ASSERT_EQ(wires.back()->Ask("W\tpkgcmd\t" + QByteArray::number(i) + "\tDATA_1=1\t\n"), "DONE\n");
+    }
+    EXPECT_TRUE(server.Stop()) << server.Log().toStdString();
+}
+
+TEST(DbfServerOptions, VersionHelpAndBadLimits) {
+    QFile cmake(SourceDir() + "/CMakeLists.txt");
+    ASSERT_TRUE(cmake.open(QIODevice::ReadOnly));
+    const auto version = QRegularExpression(R"(project\(Vorn VERSION ([0-9.]+))").match(cmake.readAll());
+    ASSERT_TRUE(version.hasMatch());
+    QProcess p;
+    p.start(DbfServerPath(), {"--version"});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput(), "vorn-dbfserver " + version.captured(1).toLatin1() + "\n");
+    p.start(DbfServerPath(), {"--help"});
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QByteArray help = p.readAllStandardOutput();
+    for (const char* option : {"--max-connections", "--idle-timeout", "--max-new-records", "--version"})
+        EXPECT_TRUE(help.contains(option)) << option;
+
+    QTemporaryDir dir;
+    const QStringList bad[] = {
+        {"--max-connections", "0"}, {"--max-connections", "many"}, {"--idle-timeout", "-1"},
+        {"--max-new-records", "0"}, {"--max-new-records", "1e3"},
+    };
+    for (const QStringList& options : bad) {
+        p.start(DbfServerPath(), QStringList{"--data", dir.path(), "--port", "0"} + options);
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 2) << options.join(' ').toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains(options[0].toLatin1()))
+            << options.join(' ').toStdString();
+    }
+}
+
 TEST(DbfServerSeed, SeedFileFillsTheTables) {
     QTemporaryDir dir;
     QFile seed(dir.filePath("seed.txt"));
@@ -226,4 +573,13 @@ TEST(DbfServerSeed, SeedFileFillsTheTables) {
     ASSERT_TRUE(server.Start());
     Wire w(server.Port());
     EXPECT_TRUE(w.Ask("R\tgrinder3\t1\n").contains("BLEND_DESC=House Blend\tBLEND_NO=101"));
+}
+
+TEST(DbfServerSeed, TheDemoPlantLoads) {
+    // Its records come in order from 0, within what one write may add.
+    DbfServerProcess server(QString(), SourceDir() + "/plant/demo-plant.seed");
+    ASSERT_TRUE(server.Start()) << server.Log().toStdString();
+    Wire w(server.Port());
+    EXPECT_TRUE(w.Ask("R\tgrinder1\t3\n").contains("BLEND_DESC=House Blend\tBLEND_NO=101"));
+    EXPECT_FALSE(server.Log().contains("refused"));
 }
