@@ -7,6 +7,7 @@
 #include "app/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
+#include "data/uRecWriter.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uScale.h"
 
@@ -105,6 +106,7 @@ TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHin
 }
 
 TfrmNetW::~TfrmNetW() {
+    if (RecordWriter() == m_records.get()) SetRecordWriter(nullptr);
     EnableTimers(false);
     tmMidnight->stop();
     ClosePorts();
@@ -176,11 +178,16 @@ void TfrmNetW::buildLayout() {
     message->setFont(sized(font(), 22));
     m_labels.insert(TStationDisplay::Message, message);
 
+    lblDatabase = new QLabel(central);
+    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
+    lblDatabase->setFont(sized(font(), 14, false));
+
     auto* lay = new QVBoxLayout(central);
     lay->addLayout(header);
     lay->addWidget(Chart1, 1);
     lay->addLayout(figures);
     lay->addWidget(message);
+    lay->addWidget(lblDatabase);
     setCentralWidget(central);
     // High contrast, readable from two metres.
     central->setAutoFillBackground(true);

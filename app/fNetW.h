@@ -20,6 +20,7 @@ class TScaleLink;
 class TTrendChart;
 class TdbfServ;
 class TfrmAbout;
+class TRecordWriter;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -50,6 +51,9 @@ public:
         *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuAbout;
     QMenu* mnuSettings;
     QMenu* mnuAdmin;
+
+    // The link line: the database's state and the records waiting for it.
+    QLabel* lblDatabase;
 
     // The session's DBF server client (machines 10, 14, 18, 21), else none.
     TdbfServ* DbfClient() const { return m_dbf.get(); }
@@ -84,7 +88,10 @@ private:
     void tmMidnightTimer();
     void CheckMachineEmpty();
 
+    void showDatabaseState();
+
     std::unique_ptr<TCbase> m_cbase;
+    std::unique_ptr<TRecordWriter> m_records;
     std::unique_ptr<TdbfServ> m_dbf;
     TfrmAbout* m_splash = nullptr;
     bool m_shown = false;

@@ -7,6 +7,7 @@
 #include "app/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
+#include "data/uRecWriter.h"
 #include "weighing/fScale.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uGraph.h"
@@ -18,7 +19,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,6 +125,14 @@ void TfrmNetW::FormShow() {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
+    // Records wait in a file beside the settings while the server is away.
+    m_records = std::make_unique<TRecordWriter>();
+    const QFileInfo ini(g.IniFileName);
+    m_records->Open(ini.dir().filePath(ini.completeBaseName() + QStringLiteral("-records.sqlite")));
+    m_records->AddTarget(Cbase()->Settings());
+    SetRecordWriter(m_records.get());
+    connect(m_records.get(), &TRecordWriter::changed, this, &TfrmNetW::showDatabaseState);
+    showDatabaseState();
     LoadActions();
     InitStation();
     ResetOperator();
@@ -130,6 +141,14 @@ void TfrmNetW::FormShow() {
     closeSplash();
     EnableTimers(true);
     qCInfo(lcApp) << "main window shown after" << sinceStart().elapsed() << "ms";
+}
+
+void TfrmNetW::showDatabaseState() {
+    const bool ok = m_records->IsUp() && m_records->Waiting() == 0;
+    lblDatabase->setText(m_records->StateText());
+    QPalette p = lblDatabase->palette();
+    p.setColor(QPalette::WindowText, ok ? QColor(Qt::lightGray) : QColor(255, 80, 80));
+    lblDatabase->setPalette(p);
 }
 
 void TfrmNetW::closeSplash() {

@@ -1,6 +1,7 @@
 #include "data/uExpress.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -62,12 +63,19 @@ TCbase::TCbase(const TMySqlSettings& s) : TCbase(s.Host, s.Schema, s.User, s.Pas
 
 TCbase::TCbase(const QString& host, const QString& schema, const QString& user, const QString& password,
                int port, const QString& socket) {
+    m_settings = {host, schema, user, password, port, socket};
     m_mysql = mysql_init(nullptr);
     if (!m_mysql) return;
     const my_bool reconnect = 1;
     mysql_optionsv(m_mysql, MYSQL_OPT_RECONNECT, &reconnect);
     mysql_optionsv(m_mysql, MYSQL_INIT_COMMAND, kInitCommand);
     mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The window thread waits on this connection: never longer than a second for a
+    // connection, a reply or a send, whatever state the server is in.
+    const unsigned seconds = kTimeoutSeconds;
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    mysql_optionsv(m_mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
+    mysql_optionsv(m_mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
     const QByteArray h = host.toUtf8(), d = schema.toUtf8(), u = user.toUtf8(), p = password.toUtf8(),
                      sock = socket.toUtf8();
     m_connected = mysql_real_connect(m_mysql, h.isEmpty() ? nullptr : h.constData(), u.constData(),
@@ -129,14 +137,28 @@ bool TSQLStatement::Execute(const QString& sql) {
         m_lastError = sql + QStringLiteral("\r\n") + QStringLiteral("Not connected to the database");
         return false;
     }
+    if (!m_holder->m_quietUntil.hasExpired()) {
+        // The server did not answer a moment ago: fail at once rather than wait again.
+        m_lastError =
+            sql + QStringLiteral("\r\n") + QStringLiteral("The database did not answer a moment ago");
+        return false;
+    }
     const QByteArray text = sql.toUtf8();
+    QElapsedTimer took;
+    took.start();
     int rc = mysql_real_query(my, text.constData(), (unsigned long)text.size());
-    // A server restart between two statements: the client reconnects (with the
-    // session settings) and the statement runs once more.
-    if (rc != 0 && isLostConnection(mysql_errno(my))) {
+    // The connection was found gone before the text reached the server (a restart
+    // between two statements): the client reconnects, with the session settings, and
+    // the statement runs. A statement lost while the server had it may have been
+    // applied: only a query, which changes nothing, is sent again.
+    if (rc != 0 && isLostConnection(mysql_errno(my)) && (query || mysql_errno(my) == CR_SERVER_GONE_ERROR) &&
+        took.elapsed() < 500) {
         qCInfo(lcDb) << "connection lost, reconnecting";
+        took.restart();
         rc = mysql_real_query(my, text.constData(), (unsigned long)text.size());
     }
+    if (rc != 0 && took.elapsed() >= TCbase::kTimeoutSeconds * 900)
+        m_holder->m_quietUntil.setRemainingTime(TCbase::kQuietAfterTimeoutMs);
     if (rc != 0) {
         m_lastError = sql + QStringLiteral("\r\n") + QString::fromUtf8(mysql_error(my));
         qCDebug(lcDb) << "statement failed:" << mysql_errno(my) << mysql_error(my);

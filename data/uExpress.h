@@ -4,6 +4,7 @@
 // by name. Nothing here raises or shows anything: failures are false results and
 // default values, with the last error kept for diagnostics.
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -38,10 +39,19 @@ public:
 
     bool IsConnected() const;
     st_mysql* Handle() const { return m_mysql; }
+    const TMySqlSettings& Settings() const { return m_settings; }
 
 private:
+    // A statement that timed out means a server that does not answer: the next ones
+    // fail at once for a moment instead of each waiting again.
+    static constexpr unsigned kTimeoutSeconds = 1;
+    static constexpr int kQuietAfterTimeoutMs = 5000;
+
+    friend class TSQLStatement;
     st_mysql* m_mysql = nullptr;
     bool m_connected = false;
+    TMySqlSettings m_settings;
+    QDeadlineTimer m_quietUntil{0}; // expired: no quiet time
 };
 
 // The shared holder every statement runs on. SetCbase switches it (a screen with a

@@ -522,3 +522,15 @@ CREATE TABLE `oeegraph` (
   `oee` INT NOT NULL DEFAULT 0
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+
+-- The station's own: one row per batch of records its record writer delivered, by the
+-- id of the station's queue file and the batch's first and last record number. A
+-- batch whose row is here was applied, so it is never applied twice.
+CREATE TABLE `vorn_delivered` (
+  `queue_id` CHAR(32) NOT NULL,
+  `first_seq` BIGINT NOT NULL,
+  `last_seq` BIGINT NOT NULL,
+  `delivered_at` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (`queue_id`, `first_seq`),
+  KEY `vorn_delivered_last` (`queue_id`, `last_seq`)
+) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -3,6 +3,7 @@
 #include "app/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
+#include "data/uRecWriter.h"
 #include "data/uSql.h"
 #include "weighing/uStats.h"
 
@@ -127,8 +128,8 @@ QString TGraphSave::InsertText() const {
     return s.InsertText(QStringLiteral("insert into weight"), QStringLiteral("Values"), QString());
 }
 
-bool TGraphSave::Save() const {
-    return RunSql(InsertText());
+void TGraphSave::Save(const QDateTime& at) const {
+    RunRecordSql(InsertText(), at);
 }
 
 void LogSample(const TGraphInfo& sample, int head) {
@@ -143,20 +144,17 @@ void LogSample(const TGraphInfo& sample, int head) {
     row.Actual = sample.Weight;
     row.Head = head;
     row.Defective = sample.Reject;
-    row.Save();
+    row.Save(QDateTime::fromMSecsSinceEpoch(sample.TakenAtMs));
 }
 
 void TAvgWgt::Save() const {
     if (MachineNo <= 0) return;
-    // An update that matches no row is not a failure, so on its own it would never
-    // create the machine's row: insert when the row is not there after it.
-    const bool updated = RunSql(
-        QString::asprintf("update avgwgt set average=%7.2f,prod_code=%d,decl_wt=%7.2f WHERE mach_no=%d",
-                          Average, ProductCode, Declared, MachineNo));
-    if (!updated || !RunSql(QString::asprintf("select mach_no from avgwgt where mach_no=%d", MachineNo)))
-        RunSql(QString::asprintf(
-            "insert into avgwgt (mach_no,average,prod_code,decl_wt) values (%d,%7.2f,%d,%7.2f)", MachineNo,
-            Average, ProductCode, Declared));
+    // One statement right whatever the server holds when it is delivered (the row
+    // there or not), so it can wait out an outage: insert, or update the machine's row.
+    RunRecordSql(QString::asprintf("insert into avgwgt (mach_no,average,prod_code,decl_wt) values "
+                                   "(%d,%7.2f,%d,%7.2f) on duplicate key update average=values(average), "
+                                   "prod_code=values(prod_code), decl_wt=values(decl_wt)",
+                                   MachineNo, Average, ProductCode, Declared));
     const TSetup& s = Shared().Setup;
     TdbfServ client(s.ServerName, s.ServerPort);
     TStringListDbf rec;

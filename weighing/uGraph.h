@@ -3,6 +3,8 @@
 #include "app/uDisplay.h"
 #include "weighing/uLimits.h"
 
+#include <QDateTime>
+
 // The chart's five series, empty, with their titles and colours.
 TChartData SetupSeries();
 // After a bag tare: the axis from the limits, two points at the declared weight,
@@ -21,7 +23,8 @@ struct TGraphSave {
     int Head = 0;
     bool Defective = false;
     QString InsertText() const;
-    bool Save() const;
+    // Through the record writer, as an event at `at`.
+    void Save(const QDateTime& at) const;
 };
 
 // Writes a sample of head `head` to `weight`.

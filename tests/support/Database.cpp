@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -141,14 +144,28 @@ void DbTest::SetUp() {
     m_holder = std::make_unique<TCbase>(s.Settings(Schema()));
     ASSERT_TRUE(m_holder->IsConnected()) << "cannot connect to the test server on port " << s.Port;
     SetCbase(m_holder.get());
+    m_queueDir = std::make_unique<QTemporaryDir>();
+    m_writer = std::make_unique<TRecordWriter>();
+    m_writer->Open(m_queueDir->filePath(QStringLiteral("records.sqlite")));
+    m_writer->AddTarget(m_holder->Settings());
+    SetRecordWriter(m_writer.get());
 }
 
 void DbTest::TearDown() {
+    SetRecordWriter(nullptr);
+    m_writer.reset();
+    m_queueDir.reset();
     SetCbase(nullptr);
     m_holder.reset();
 }
 
+bool DbTest::RecordsDelivered(std::chrono::milliseconds timeout) {
+    TRecordWriter* w = RecordWriter();
+    return !w || WaitFor([w] { return w->Waiting() == 0; }, timeout);
+}
+
 QStringList DbTest::Rows(const QString& sql) {
+    RecordsDelivered();
     return Server().Query(Schema(), sql);
 }
 
@@ -158,7 +175,40 @@ PrivateDbServer::PrivateDbServer(const QString& dir, int port) {
 }
 
 PrivateDbServer::~PrivateDbServer() {
+    Thaw();
     Stop();
+}
+
+qint64 PrivateDbServer::Pid() const {
+    QFile f(m_server.Dir + QStringLiteral("/mysqld.pid"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const qint64 pid = f.readAll().trimmed().toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0 ? pid : 0;
+}
+
+bool PrivateDbServer::Kill() {
+    const qint64 pid = Pid();
+    if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0) return false;
+    // Gone once the process is: the next Start sees no server and starts one.
+    return WaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, std::chrono::seconds(10));
+}
+
+bool PrivateDbServer::Freeze() {
+    const qint64 pid = Pid();
+    m_frozen = pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0;
+    return m_frozen;
+}
+
+bool PrivateDbServer::Thaw() {
+    if (!m_frozen) return true;
+    m_frozen = false;
+    const qint64 pid = Pid();
+    return pid > 0 && ::kill(pid_t(pid), SIGCONT) == 0;
+}
+
+int PrivateDbPort(int offset) {
+    const int base = qEnvironmentVariableIntValue("VORN_TEST_DB_PORT");
+    return (base > 0 ? base : 33071) + offset;
 }
 
 bool PrivateDbServer::Start() {

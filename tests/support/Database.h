@@ -5,9 +5,13 @@
 // it: the admin client over the server's private socket, the station user "vorn"
 // over TCP with the password the server folder keeps.
 #include "data/uExpress.h"
+#include "data/uRecWriter.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,8 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes);
 // false when the file cannot be written.
 bool WriteConnectionFile(const QString& path, const TMySqlSettings& s);
 
+// The station's connection (Cbase) on the test schema, and its record writer with a
+// queue file of its own, delivering to the same schema.
 class DbTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -46,14 +52,19 @@ protected:
 
     // Schema of this test program: "vorn_" and the program's name.
     static QString Schema();
-    // Rows of a query on the test schema, through the admin client.
+    // Rows of a query on the test schema, through the admin client, once the record
+    // writer has delivered what it holds (or given up waiting for it).
     static QStringList Rows(const QString& sql);
     static TDbServer Server();
+    // Waits until every queued record is delivered; false when some still wait.
+    static bool RecordsDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     std::unique_ptr<TCbase> m_holder;
+    std::unique_ptr<QTemporaryDir> m_queueDir;
+    std::unique_ptr<TRecordWriter> m_writer;
 };
 
-// A server of a test's own, for tests that stop and start it.
+// A server of a test's own, for tests that stop, kill or freeze it.
 class PrivateDbServer {
 public:
     PrivateDbServer(const QString& dir, int port);
@@ -61,7 +72,19 @@ public:
     bool Start();
     bool Stop();
     TDbServer Server() const { return m_server; }
+    // The server's process, from its pid file; 0 when it is not running.
+    qint64 Pid() const;
+    // kill -9: gone at once, without a word to its clients.
+    bool Kill();
+    // SIGSTOP / SIGCONT: the server still holds its connections but answers nothing.
+    bool Freeze();
+    bool Thaw();
 
 private:
     TDbServer m_server;
+    bool m_frozen = false;
 };
+
+// A port for a test's own server beside the run's: the run's port plus `offset`, so
+// that builds testing side by side (each with its own run port) do not collide.
+int PrivateDbPort(int offset);

@@ -40,7 +40,7 @@ void ModalDriver::tick() {
         ADD_FAILURE() << "unexpected modal dialog: " << w->metaObject()->className() << " \""
                       << w->windowTitle().toStdString() << "\"";
         if (auto* d = qobject_cast<QDialog*>(w))
-            d->reject();
+            d->done(QDialog::Rejected);
         else
             w->close();
         m_seen = nullptr;

@@ -1,0 +1,486 @@
+#include "data/uRecWriter.h"
+
+#include "data/uMyAsync.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <mysql.h>
+#include <mysqld_error.h>
+
+namespace {
+TRecordWriter* g_writer = nullptr;
+
+constexpr int kConnectDeadlineMs = 3000;
+// A batch takes milliseconds; a server that has not answered in two seconds is
+// taken as gone (a frozen server), and the marker rows settle what it got.
+constexpr int kBatchDeadlineMs = 2000;
+constexpr int kPingEveryMs = 20000;
+constexpr int kMaxBackoffMs = 5000;
+// A record delivered this soon after it happened still carries the server's own
+// clock, as the statement says; later it carries the moment it happened.
+constexpr qint64 kPromptMs = 2000;
+constexpr qsizetype kMaxBatchBytes = 1 << 20;
+
+const char kMarkerTable[] =
+    "CREATE TABLE IF NOT EXISTS vorn_delivered ("
+    "queue_id CHAR(32) NOT NULL, first_seq BIGINT NOT NULL, last_seq BIGINT NOT NULL, "
+    "delivered_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, "
+    "PRIMARY KEY (queue_id, first_seq), KEY vorn_delivered_last (queue_id, last_seq))";
+
+// Errors after which trying again later may succeed: the record waits. Every other
+// refusal by the server is for good (syntax, constraint, data).
+bool isTransient(unsigned err) {
+    switch (err) {
+    case ER_CON_COUNT_ERROR:
+    case ER_LOCK_WAIT_TIMEOUT:
+    case ER_LOCK_DEADLOCK:
+    case ER_OPTION_PREVENTS_STATEMENT: // read-only for maintenance
+    case ER_QUERY_INTERRUPTED:
+    case ER_RECORD_FILE_FULL:
+    case ER_DISK_FULL:
+    case ER_OUT_OF_RESOURCES:
+    case ER_OUTOFMEMORY:
+    case ER_TOO_MANY_USER_CONNECTIONS:
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_ERROR:
+        return true;
+    default:
+        return TAsyncMySql::IsConnectionError(err);
+    }
+}
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Calls `fn(pos)` for every position outside quoted text and comments-free SQL.
+template <class F> void forEachUnquoted(const QByteArray& sql, F fn) {
+    char quote = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const char c = sql.at(i);
+        if (quote) {
+            if (c == quote) {
+                // A doubled quote is a quote inside the text.
+                if (i + 1 < sql.size() && sql.at(i + 1) == quote)
+                    ++i;
+                else
+                    quote = 0;
+            }
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+            continue;
+        }
+        if (!fn(i)) return;
+    }
+}
+} // namespace
+
+QString TargetKey(const TMySqlSettings& s) {
+    const QString where = s.Socket.isEmpty() ? QStringLiteral("%1:%2").arg(s.Host).arg(s.Port) : s.Socket;
+    return QStringLiteral("%1@%2/%3").arg(s.User, where, s.Schema);
+}
+
+QByteArray RenderServerTime(const QByteArray& sql, const QDateTime& at) {
+    const QByteArray stamp = "'" + at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + "'";
+    const QByteArray day = "'" + at.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "'";
+    const QByteArray time = "'" + at.toString(QStringLiteral("HH:mm:ss")).toLatin1() + "'";
+    // Longest names first: "current_timestamp" before "current_time".
+    const struct {
+        const char* name;
+        bool call; // needs "()" after it
+        const QByteArray* value;
+    } clocks[] = {
+        {"current_timestamp", false, &stamp},
+        {"localtimestamp", false, &stamp},
+        {"current_date", false, &day},
+        {"current_time", false, &time},
+        {"localtime", false, &stamp},
+        {"sysdate", true, &stamp},
+        {"curdate", true, &day},
+        {"curtime", true, &time},
+        {"now", true, &stamp},
+    };
+    QByteArray out;
+    out.reserve(sql.size() + 32);
+    qsizetype copied = 0;
+    forEachUnquoted(sql, [&](qsizetype i) {
+        if (i < copied || (i > 0 && isWordChar(sql.at(i - 1)))) return true;
+        for (const auto& c : clocks) {
+            const qsizetype n = qsizetype(qstrlen(c.name));
+            if (sql.size() - i < n || qstrnicmp(sql.constData() + i, c.name, n) != 0) continue;
+            qsizetype end = i + n;
+            if (end < sql.size() && isWordChar(sql.at(end))) continue;
+            // An optional (or, for the functions, required) empty argument list.
+            qsizetype j = end;
+            while (j < sql.size() && sql.at(j) == ' ')
+                ++j;
+            if (j < sql.size() && sql.at(j) == '(') {
+                qsizetype k = j + 1;
+                while (k < sql.size() && sql.at(k) == ' ')
+                    ++k;
+                if (k < sql.size() && sql.at(k) == ')')
+                    end = k + 1;
+                else
+                    continue; // now(3) and the like: left to the server
+            } else if (c.call) {
+                continue;
+            }
+            out += sql.mid(copied, i - copied);
+            out += *c.value;
+            copied = end;
+            return true;
+        }
+        return true;
+    });
+    out += sql.mid(copied);
+    return out;
+}
+
+bool IsSingleWrite(const QByteArray& sql) {
+    const QByteArray head = sql.trimmed().left(8).toUpper();
+    if (!head.startsWith("INSERT") && !head.startsWith("UPDATE") && !head.startsWith("REPLACE") &&
+        !head.startsWith("DELETE"))
+        return false;
+    bool single = true;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0; // a doubled quote reopens at once: same outcome
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') quote = c;
+        if (c == ';') single = false;
+    }
+    return single && quote == 0;
+}
+
+// Delivers the records of one server over one connection of its own.
+class TDeliveryLink : public QObject {
+public:
+    TDeliveryLink(TRecordWriter& writer, const QString& target, const TMySqlSettings& settings)
+        : QObject(&writer), m_writer(writer), m_target(target), m_settings(settings),
+          m_my(new TAsyncMySql(this)) {
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, [this] { kick(); });
+        m_ping.setInterval(kPingEveryMs);
+        connect(&m_ping, &QTimer::timeout, this, [this] { ping(); });
+        m_ping.start();
+    }
+
+    enum TState { Down, Connecting, Syncing, Ready, Sending };
+    TState State() const { return m_state; }
+    bool IsUp() const { return m_state == Ready || m_state == Sending; }
+    QString LastError() const { return m_lastError; }
+
+    // Something to do: connect, or send the next batch.
+    void kick() {
+        if (m_state == Down && !m_retry.isActive())
+            connectNow();
+        else if (m_state == Ready && m_writer.m_queue.Waiting(m_target) > 0)
+            sendBatch();
+    }
+
+private:
+    void setState(TState s) {
+        if (m_state == s) return;
+        const bool wasUp = IsUp();
+        m_state = s;
+        if (wasUp != IsUp()) emit m_writer.changed();
+    }
+
+    void fail(const QString& what) {
+        m_lastError = what + QStringLiteral(": ") + m_my->Error();
+        qCWarning(lcDb) << "records for" << m_target << "wait:" << m_lastError;
+        m_my->Abort();
+        setState(Down);
+        m_backoffMs = m_backoffMs == 0 ? 500 : std::min(kMaxBackoffMs, m_backoffMs * 2);
+        m_retry.start(m_backoffMs);
+    }
+
+    void connectNow() {
+        setState(Connecting);
+        const QString host = m_settings.Host;
+        QHostAddress literal;
+        // The library would look the name up itself, and that call blocks.
+        if (host.isEmpty() || host == QLatin1String("localhost") || literal.setAddress(host)) {
+            connectTo(host);
+            return;
+        }
+        QPointer<TDeliveryLink> self(this);
+        QHostInfo::lookupHost(host, this, [this, self](const QHostInfo& info) {
+            if (!self || m_state != Connecting) return;
+            if (info.addresses().isEmpty()) {
+                m_lastError =
+                    QStringLiteral("cannot find the server %1: %2").arg(m_settings.Host, info.errorString());
+                qCWarning(lcDb) << m_lastError;
+                setState(Down);
+                m_retry.start(kMaxBackoffMs);
+                return;
+            }
+            connectTo(info.addresses().first().toString());
+        });
+    }
+
+    void connectTo(const QString& address) {
+        m_my->Connect(m_settings, address, true, kConnectDeadlineMs, [this](bool ok) {
+            if (!ok) return fail(QStringLiteral("cannot connect"));
+            sync();
+        });
+    }
+
+    // After every connect: what did the server get before? The marker rows say.
+    void sync() {
+        setState(Syncing);
+        m_my->Query(kMarkerTable, kBatchDeadlineMs, [this](bool created) {
+            if (!created && TAsyncMySql::IsConnectionError(m_my->Errno()))
+                return fail(QStringLiteral("marker table"));
+            if (!created) qCWarning(lcDb) << "cannot create vorn_delivered:" << m_my->Error();
+            const QByteArray q = "SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered WHERE queue_id = '" +
+                                 m_writer.m_queue.QueueId().toLatin1() + "'";
+            m_my->Query(q, kBatchDeadlineMs, [this](bool ok) {
+                if (!ok) return fail(QStringLiteral("reading what was delivered"));
+                m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
+                    if (!res) return fail(QStringLiteral("reading what was delivered"));
+                    qint64 delivered = 0;
+                    if (MYSQL_ROW row = mysql_fetch_row(res))
+                        delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
+                    mysql_free_result(res);
+                    m_writer.m_queue.RemoveUpTo(m_target, delivered);
+                    m_backoffMs = 0;
+                    m_lastError.clear();
+                    setState(Ready);
+                    emit m_writer.changed();
+                    kick();
+                });
+            });
+        });
+    }
+
+    void ping() {
+        if (m_state == Down && !m_retry.isActive()) return kick();
+        if (m_state != Ready) return;
+        setState(Sending);
+        m_my->Ping(kConnectDeadlineMs, [this](bool ok) {
+            if (!ok) return fail(QStringLiteral("the server does not answer"));
+            setState(Ready);
+            kick();
+        });
+    }
+
+    void sendBatch() {
+        const int limit = m_singleSeq > 0 ? 1 : TRecordWriter::kBatch;
+        m_batch = m_writer.m_queue.Peek(m_target, limit);
+        if (m_batch.isEmpty()) return;
+        if (m_singleSeq > 0 && m_batch.first().Seq != m_singleSeq) m_singleSeq = 0;
+        // Rows before a refused one go together; the refused one alone.
+        if (m_stopBeforeSeq > 0) {
+            qsizetype keep = 0;
+            while (keep < m_batch.size() && m_batch.at(keep).Seq < m_stopBeforeSeq)
+                ++keep;
+            if (keep == 0) {
+                m_singleSeq = m_stopBeforeSeq;
+                keep = 1;
+            }
+            m_batch.resize(keep);
+            m_stopBeforeSeq = 0;
+        }
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto textOf = [&](const TQueuedRecord& r) -> const QByteArray& {
+            const bool prompt = r.Seq > m_attempted && now - r.AtMs < kPromptMs;
+            return prompt ? r.Sql : r.EventSql;
+        };
+        // A batch stays well inside the server's packet limit.
+        qsizetype count = 0, bytes = 0;
+        while (count < m_batch.size() &&
+               (count == 0 || bytes + textOf(m_batch.at(count)).size() < kMaxBatchBytes))
+            bytes += textOf(m_batch.at(count++)).size();
+        m_batch.resize(count);
+        QByteArray text =
+            "START TRANSACTION;INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) VALUES ('" +
+            m_writer.m_queue.QueueId().toLatin1() + "', " + QByteArray::number(m_batch.first().Seq) + ", " +
+            QByteArray::number(m_batch.last().Seq) + ")";
+        text.reserve(text.size() + bytes + count + 16);
+        for (const TQueuedRecord& r : std::as_const(m_batch)) {
+            text += ';';
+            text += textOf(r);
+        }
+        text += ";COMMIT";
+        m_attempted = std::max(m_attempted, m_batch.last().Seq);
+        setState(Sending);
+        m_my->Query(text, kBatchDeadlineMs, [this](bool ok) {
+            if (!ok) return failedAt(0);
+            nextResult(1);
+        });
+    }
+
+    // Results: 0 START TRANSACTION, 1 the marker, 2.. the records, then COMMIT.
+    void nextResult(int index) {
+        m_my->NextResult(kBatchDeadlineMs, [this, index](int rc) {
+            if (rc > 0) return failedAt(index);
+            if (rc < 0) {
+                m_my->Abort();
+                m_lastError = QStringLiteral("the server ended the batch early");
+                return fail(QStringLiteral("batch"));
+            }
+            if (index == int(m_batch.size()) + 2) return delivered();
+            nextResult(index + 1);
+        });
+    }
+
+    void delivered() {
+        m_writer.m_queue.Remove(m_target, m_batch.first().Seq, m_batch.last().Seq);
+        m_writer.m_delivered += m_batch.size();
+        if (m_singleSeq == m_batch.first().Seq) m_singleSeq = 0;
+        m_batch.clear();
+        setState(Ready);
+        emit m_writer.changed();
+        kick();
+    }
+
+    void rollbackThen(std::function<void()> next) {
+        m_my->Query("ROLLBACK", kBatchDeadlineMs, [this, next](bool ok) {
+            if (!ok) return fail(QStringLiteral("rollback"));
+            next();
+        });
+    }
+
+    void failedAt(int index) {
+        const unsigned err = m_my->Errno();
+        // The outcome of what was sent is unknown: a new connection and the marker
+        // rows will tell.
+        if (TAsyncMySql::IsConnectionError(err) || !m_my->IsConnected())
+            return fail(QStringLiteral("delivery"));
+        if (index == 1 && err == ER_DUP_ENTRY) {
+            qCInfo(lcDb) << "records from" << m_batch.first().Seq << "were delivered before; not sent again";
+            return rollbackThen([this] { sync(); });
+        }
+        const int record = index - 2;
+        if (record < 0 || record >= int(m_batch.size()) || isTransient(err)) {
+            m_lastError = m_my->Error();
+            qCWarning(lcDb) << "records for" << m_target << "wait:" << m_lastError;
+            return rollbackThen([this] {
+                setState(Ready);
+                m_retry.start(kMaxBackoffMs);
+            });
+        }
+        const TQueuedRecord refused = m_batch.at(record);
+        const QString why = QStringLiteral("%1 %2").arg(err).arg(m_my->Error());
+        rollbackThen([this, refused, why] {
+            if (m_batch.size() == 1) {
+                // Refused on its own: it will never go in. Kept apart, and the rest goes on.
+                qCWarning(lcDb) << "record" << refused.Seq << "refused by the server and set aside:" << why
+                                << refused.EventSql.left(200);
+                m_writer.m_queue.SetAside(refused, why);
+                m_singleSeq = 0;
+                emit m_writer.changed();
+            } else {
+                m_stopBeforeSeq = refused.Seq;
+            }
+            m_batch.clear();
+            setState(Ready);
+            kick();
+        });
+    }
+
+    TRecordWriter& m_writer;
+    QString m_target;
+    TMySqlSettings m_settings;
+    TAsyncMySql* m_my;
+    TState m_state = Down;
+    QTimer m_retry;
+    QTimer m_ping;
+    int m_backoffMs = 0;
+    QList<TQueuedRecord> m_batch;
+    qint64 m_attempted = 0;     // the highest record number sent at least once
+    qint64 m_stopBeforeSeq = 0; // a batch stops before this record
+    qint64 m_singleSeq = 0;     // this record goes alone
+    QString m_lastError;
+};
+
+TRecordWriter::TRecordWriter(QObject* parent) : QObject(parent) {}
+
+TRecordWriter::~TRecordWriter() {
+    if (g_writer == this) g_writer = nullptr;
+    m_links.clear();
+}
+
+bool TRecordWriter::Open(const QString& queueFile) {
+    return m_queue.Open(queueFile);
+}
+
+void TRecordWriter::AddTarget(const TMySqlSettings& s) {
+    const QString key = TargetKey(s);
+    if (m_default.isEmpty()) m_default = key;
+    if (m_links.count(key)) return;
+    m_links[key] = std::make_unique<TDeliveryLink>(*this, key, s);
+    m_links[key]->kick();
+}
+
+TDeliveryLink* TRecordWriter::link(const QString& target) {
+    const auto it = m_links.find(target);
+    return it == m_links.end() ? nullptr : it->second.get();
+}
+
+bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString& target) {
+    const QByteArray text = sql.toUtf8();
+    if (!IsSingleWrite(text)) {
+        qCWarning(lcDb) << "not a record write, refused:" << text.left(200);
+        return false;
+    }
+    const QString t = target.isEmpty() ? m_default : target;
+    if (!m_queue.Add(t, at.toMSecsSinceEpoch(), text, RenderServerTime(text, at))) return false;
+    emit changed();
+    if (TDeliveryLink* l = link(t))
+        l->kick();
+    else
+        qCWarning(lcDb) << "records for" << t << "wait: no connection settings for that server";
+    return true;
+}
+
+bool TRecordWriter::IsUp() const {
+    for (const auto& [key, l] : m_links)
+        if (!l->IsUp() && (key == m_default || m_queue.Waiting(key) > 0)) return false;
+    return true;
+}
+
+QString TRecordWriter::StateText() const {
+    QString s = IsUp() ? QStringLiteral("Database: connected") : QStringLiteral("Database: not connected");
+    if (!IsUp())
+        for (const auto& [key, l] : m_links)
+            if (!l->IsUp() && !l->LastError().isEmpty()) {
+                s += QStringLiteral(" (%1)").arg(l->LastError());
+                break;
+            }
+    const int waiting = Waiting();
+    if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
+    if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());
+    if (!m_queue.IsOnDisk()) s += QStringLiteral(", records kept in memory only");
+    return s;
+}
+
+TRecordWriter* RecordWriter() {
+    return g_writer;
+}
+
+void SetRecordWriter(TRecordWriter* writer) {
+    g_writer = writer;
+}
+
+void RunRecordSql(const QString& sql, const QDateTime& at) {
+    TRecordWriter* w = g_writer;
+    if (!w) {
+        RunSql(sql);
+        return;
+    }
+    QString target;
+    if (TCbase* holder = Cbase()) {
+        target = TargetKey(holder->Settings());
+        w->AddTarget(holder->Settings());
+    }
+    w->Write(sql, at, target);
+}

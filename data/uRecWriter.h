@@ -1,0 +1,84 @@
+#pragma once
+// The one writer of the operator's records (samples, actions, QC progress, checks,
+// logs): every record is kept in the durable queue first, then delivered to its
+// server in order, exactly once, by a connection the event loop drives — at once
+// while the server answers, in batches when it is back after an outage. The window
+// thread never waits on it.
+//
+// Exactly once: each record has an identity (the queue's id and its number) and is
+// delivered in one transaction with a marker row in `vorn_delivered` on its server.
+// A marker already there means the transaction was applied before (a reply lost to a
+// dropped connection, a server that was frozen): the record is not sent again.
+#include "data/uExpress.h"
+#include "data/uRecQueue.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+// The server a record is meant for: user, host, port or socket, and schema.
+QString TargetKey(const TMySqlSettings& s);
+
+// The statement with the server's clock (now(), sysdate(), curdate(), ...) replaced
+// by the moment of the event, outside quoted text: a record delivered after an
+// outage carries the time it happened, not the time the server got it.
+QByteArray RenderServerTime(const QByteArray& sql, const QDateTime& at);
+
+// One INSERT, UPDATE, REPLACE or DELETE statement, with no second one after a ';'.
+bool IsSingleWrite(const QByteArray& sql);
+
+class TDeliveryLink;
+
+class TRecordWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit TRecordWriter(QObject* parent = nullptr);
+    ~TRecordWriter() override;
+
+    // The queue file; false when it could not be opened (records are then kept in
+    // memory only, and the state text says so).
+    bool Open(const QString& queueFile);
+    // A server records may be meant for; the first is the default.
+    void AddTarget(const TMySqlSettings& s);
+
+    // Queues one record for the target (empty: the default) and starts its delivery.
+    // False when it cannot be a record (not a single write) or the queue refused it.
+    bool Write(const QString& sql, const QDateTime& at, const QString& target = QString());
+
+    int Waiting() const { return m_queue.Waiting(); }
+    int SetAsideCount() const { return m_queue.SetAsideCount(); }
+    // Every server with records to take answers.
+    bool IsUp() const;
+    // One line for the operator: the database's state and the records waiting.
+    QString StateText() const;
+    QString DefaultTarget() const { return m_default; }
+    TRecordQueue& Queue() { return m_queue; }
+    qint64 Delivered() const { return m_delivered; }
+
+    // Most records sent in one transaction.
+    static constexpr int kBatch = 200;
+
+signals:
+    // The state or the number of records waiting changed.
+    void changed();
+
+private:
+    friend class TDeliveryLink;
+    TDeliveryLink* link(const QString& target);
+
+    TRecordQueue m_queue;
+    QString m_default;
+    std::map<QString, std::unique_ptr<TDeliveryLink>> m_links;
+    qint64 m_delivered = 0;
+};
+
+// The writer the station installed (none in a program that writes no records).
+TRecordWriter* RecordWriter();
+void SetRecordWriter(TRecordWriter* writer);
+
+// An operator's record write: through the installed writer to the server of the
+// shared connection (Cbase), or, with no writer, run at once as RunSql does.
+void RunRecordSql(const QString& sql, const QDateTime& at = QDateTime::currentDateTime());

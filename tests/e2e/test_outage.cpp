@@ -1,0 +1,124 @@
+// The database goes away in the middle of a shift — stopped, killed, frozen — while
+// the scale keeps sending a bag every 100 ms: the station keeps weighing and showing
+// every bag, and when the server is back every bag is in `weight` exactly once, in
+// order, with the time it was weighed.
+#include "Database.h"
+#include "Modal.h"
+#include "Pty.h"
+#include "ScriptedPrompter.h"
+#include "Station.h"
+#include "TestEnv.h"
+#include "scaleframes.h"
+
+#include "app/uComPort.h"
+#include "app/uIniFile.h"
+#include "app/uShared.h"
+#include "data/uRecWriter.h"
+#include "weighing/fFilAdj.h"
+#include "weighing/uScale.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct TSent {
+    QString Weight; // as the row must hold it
+    QDateTime At;
+};
+} // namespace
+
+TEST(Outage, EveryBagIsRecordedOnceThroughStopKillAndFreeze) {
+    PrivateDbServer server(BinaryDir() + "/test-db-outage", PrivateDbPort(7));
+    ASSERT_TRUE(server.Start());
+    const QString schema = "vorn_outage";
+    ASSERT_TRUE(server.Server().Load(schema, {SourceDir() + "/db/schema.sql"}));
+    TCbase holder(server.Server().Settings(schema));
+    ASSERT_TRUE(holder.IsConnected());
+    SetCbase(&holder);
+    QTemporaryDir queueDir;
+    TRecordWriter writer;
+    writer.Open(queueDir.filePath("records.sqlite"));
+    writer.AddTarget(holder.Settings());
+    SetRecordWriter(&writer);
+
+    StationFixture fx;
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    TIniFile ini(fx.Ini());
+    ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
+    ini.WriteInteger("Scale Settings", "update", 1);
+    ini.WriteInteger("Scale Settings", "Port", 1);
+    ScriptedPrompter prompts;
+    AcceptAll<TfrmFillAdj> advice; // the weights drift: the filler gets advice now and then
+    RunningProduct product;
+    product.Tolerance = 50; // every bag is good: this is about the records
+    product.Apply();
+    TComPort port;
+    TScaleLink link;
+    link.Attach(&port);
+    OpenScalePort(port);
+    ASSERT_TRUE(port.IsOpen());
+    int shown = 0;
+    QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, &link,
+                     [&](TStationDisplay::Field f, const QString&) { shown += f == TStationDisplay::Wgt; });
+
+    // 300 bags, 10 a second, each of a weight of its own.
+    constexpr int kBags = 300;
+    QList<TSent> sent;
+    QTimer scale;
+    scale.setInterval(100);
+    QObject::connect(&scale, &QTimer::timeout, [&] {
+        if (sent.size() >= kBags) return scale.stop();
+        const double net = 320.0 + 0.1 * sent.size();
+        const QByteArray frame = plant::MakeScaleFrame(0, net + product.Tare); // Sartorius
+        sent.append(
+            {QString::number(net, 'f', 1).remove(QRegularExpression("\\.0$")), QDateTime::currentDateTime()});
+        WriteDevice(pty.DeviceEnd(), frame);
+    });
+    scale.start();
+    const auto runFor = [](int ms) { WaitFor([] { return false; }, std::chrono::milliseconds(ms)); };
+    // The screen follows the scale through each outage.
+    const auto outage = [&](const char* what, const std::function<void()>& down,
+                            const std::function<void()>& up) {
+        const int before = shown;
+        down();
+        runFor(4000);
+        EXPECT_GE(shown - before, 30) << what << ": bags shown while the server was away";
+        EXPECT_FALSE(writer.IsUp()) << what;
+        EXPECT_GT(writer.Waiting(), 0) << what << ": records waiting";
+        up();
+        runFor(2500);
+    };
+    runFor(2000);
+    outage(
+        "stopped", [&] { ASSERT_TRUE(server.Stop()); }, [&] { ASSERT_TRUE(server.Start()); });
+    outage(
+        "killed", [&] { ASSERT_TRUE(server.Kill()); }, [&] { ASSERT_TRUE(server.Start()); });
+    outage(
+        "frozen", [&] { ASSERT_TRUE(server.Freeze()); }, [&] { ASSERT_TRUE(server.Thaw()); });
+    ASSERT_TRUE(WaitFor([&] { return sent.size() == kBags; }, std::chrono::seconds(40)));
+    // The last frame is read and weighed before the queue is looked at.
+    ASSERT_TRUE(WaitFor([&] { return Shared().SampleSeq == kBags; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor([&] { return writer.Waiting() == 0; }, std::chrono::seconds(30)))
+        << writer.Waiting() << " records still waiting: " << writer.StateText().toStdString();
+
+    const QStringList rows = server.Server().Query(schema, "select act_wgt, tim_e from weight order by id");
+    EXPECT_EQ(rows.size(), kBags) << "every bag once";
+    for (int i = 0; i < std::min<int>(kBags, rows.size()); ++i) {
+        const QStringList cols = rows.at(i).split('\t');
+        ASSERT_EQ(cols.at(0), sent.at(i).Weight) << "row " << i << ": in order, none lost, none twice";
+        // The minute the bag was weighed (or the next, for a bag sent at a minute's end).
+        const QDateTime at = sent.at(i).At;
+        const auto hhmm = [](const QDateTime& t) {
+            return QString::number(t.time().hour() * 100 + t.time().minute());
+        };
+        const QString minute = hhmm(at), next = hhmm(at.addSecs(60));
+        EXPECT_TRUE(cols.at(1) == minute || cols.at(1) == next)
+            << "row " << i << " at " << cols.at(1).toStdString() << ", weighed " << minute.toStdString();
+    }
+    EXPECT_EQ(writer.SetAsideCount(), 0);
+    SetRecordWriter(nullptr);
+    SetCbase(nullptr);
+}
