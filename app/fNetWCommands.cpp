@@ -249,7 +249,12 @@ void TfrmNetW::ToggleAutoMode() {
     // The action is checkable: triggering it has flipped the mark already.
     TSharedState& g = Shared();
     g.AutoToggle = mnuToggleMode->isChecked();
-    WriteAutoToggle();
+    QString why;
+    if (!WriteAutoToggle(&why))
+        ShowMessageBox(QStringLiteral("The toggle mode could not be saved: it holds until the station is "
+                                      "restarted.\r\n\r\n") +
+                           why,
+                       TMsgKind::Error, TMsgButtons::Ok);
     display().SetText(TStationDisplay::ToggleMode,
                       g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
     mnuHead->setVisible(!g.AutoToggle);

@@ -1,91 +1,237 @@
 #include "app/uIniFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
-
-// Bytes in, bytes out: we decode values ourselves.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
-
+#include <QStringDecoder>
 
 namespace {
-// Windows takes only ';' as a comment; SimpleIni also takes '#', which would hide
-// keys such as "#OfAvgs". A leading '#' travels through SimpleIni as this byte.
-constexpr char kHashStandIn = '\x01';
-
-QByteArray encodeName(const QString& name) {
-    QByteArray b = name.toUtf8();
-    if (b.startsWith('#')) b[0] = kHashStandIn;
-    return b;
+// The blanks trimmed around names and values. A stray CR left before the line's
+// CR LF counts as one, so "Machine=10\r\r\n" still reads 10.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-QByteArray shieldHashLines(QByteArray text) {
-    bool lineStart = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (c == '\n' || c == '\r') {
-            lineStart = true;
-        } else if (lineStart && (c == ' ' || c == '\t')) {
-            // still before the first character of the line
-        } else {
-            if (lineStart && c == '#') text[i] = kHashStandIn;
-            lineStart = false;
-        }
-    }
-    return text;
+bool isBlank(QChar c) {
+    return c.unicode() < 0x80 && isBlank(char(c.unicode()));
 }
 
-QString decodeValue(const char* v) {
-    const QByteArray raw(v);
-    // Older stations write ANSI; ours writes UTF-8. Take UTF-8 when it is valid.
-    const QString utf8 = QString::fromUtf8(raw);
-    if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
-    return QString::fromLatin1(raw);
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s.at(b)))
+        ++b;
+    while (e > b && isBlank(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
 }
 
-struct TLoaded {
-    // CSimpleIniA compares section and key names without case (SI_NoCase).
-    CSimpleIniA ini{false, false, false};
-    bool crlf = false;
-};
+// Older stations write ANSI; ours writes UTF-8. Take UTF-8 when it is valid. The
+// decoder's error flag tells a stored U+FFFD from bad bytes, and a leading U+FEFF
+// that is part of a value stays in it.
+QString decode(const char* bytes, qsizetype size) {
+    const QByteArrayView raw(bytes, size);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString s = utf8.decode(raw);
+    return utf8.hasError() ? QString::fromLatin1(raw) : s;
+}
 
-void load(const QString& fileName, TLoaded& out) {
-    out.ini.SetSpaces(false);
+qsizetype find(const QByteArray& text, char c, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i)
+        if (text.at(i) == c) return i;
+    return -1;
+}
+
+bool sameName(const QString& inFile, const QString& wanted) {
+    return inFile.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// A value is one line, and reads back trimmed and with one pair of quotes removed:
+// one that would lose blanks or quotes that way is written inside double quotes,
+// which the Windows stations remove in the same way.
+QByteArray encodeValue(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const bool quoted = v.size() >= 2 && v.front() == v.back() &&
+                        (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''));
+    if (!v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()) || quoted))
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+    return v.toUtf8();
+}
+
+QString nativeName(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName);
+}
+
+// The new file is renamed over the old one, which a read-only file would not stop.
+// A file without any write permission is read-only to root too, as the read-only
+// attribute is to an administrator on Windows: someone protected it on purpose.
+bool isReadOnly(const QString& fileName) {
+    const QFileInfo fi(fileName);
+    return !fi.isWritable() || !(fi.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                                                     QFileDevice::WriteOther));
+}
+
+enum class Loaded { Text, Missing, Failed };
+
+// A missing file reads as empty; one that is there but cannot be read is a failure,
+// never an empty file: a write would replace what we could not see.
+Loaded readFile(const QString& fileName, QByteArray& text, QString& error) {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray text = f.readAll();
-    out.crlf = text.contains("\r\n");
-    const QByteArray shielded = shieldHashLines(text);
-    out.ini.LoadData(shielded.constData(), size_t(shielded.size()));
-}
-
-bool save(const QString& fileName, const TLoaded& loaded) {
-    std::string text;
-    if (loaded.ini.Save(text, false) < 0) return false;
-    QByteArray out = QByteArray::fromStdString(text);
-    out.replace(kHashStandIn, '#');
-    if (loaded.crlf) {
-        out.replace("\r\n", "\n");
-        out.replace("\n", "\r\n");
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(fileName)) return Loaded::Missing;
+        error = f.errorString();
+        return Loaded::Failed;
     }
-    // Written beside and renamed over, so a crash never leaves half a settings file.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(out);
-    return f.commit();
-}
-
-const char* lookup(const TLoaded& l, const QString& section, const QString& key) {
-    return l.ini.GetValue(encodeName(section).constData(), encodeName(key).constData(), nullptr);
+    text = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = f.errorString();
+        return Loaded::Failed;
+    }
+    return Loaded::Text;
 }
 } // namespace
 
+TIniText::TIniText(QByteArray text) : m_text(std::move(text)) {
+    if (m_text.startsWith("\xEF\xBB\xBF")) m_bodyBegin = 3;
+    const qsizetype size = m_text.size();
+    for (qsizetype at = m_bodyBegin; at < size;) {
+        TLine l;
+        l.begin = at;
+        const qsizetype lf = find(m_text, '\n', at, size);
+        l.next = lf < 0 ? size : lf + 1;
+        l.end = lf < 0 ? size : lf > at && m_text.at(lf - 1) == '\r' ? lf - 1 : lf;
+
+        qsizetype b = l.begin, e = l.end;
+        while (b < e && isBlank(m_text.at(b)))
+            ++b;
+        while (e > b && isBlank(m_text.at(e - 1)))
+            --e;
+        const qsizetype close = b < e && m_text.at(b) == '[' ? find(m_text, ']', b + 1, e) : -1;
+        const qsizetype eq = find(m_text, '=', b, e);
+        if (b < e && m_text.at(b) == ';') {
+            l.kind = TLine::Comment;
+        } else if (close > 0) {
+            l.kind = TLine::Section;
+            qsizetype nb = b + 1, ne = close;
+            while (nb < ne && isBlank(m_text.at(nb)))
+                ++nb;
+            while (ne > nb && isBlank(m_text.at(ne - 1)))
+                --ne;
+            l.name = decode(m_text.constData() + nb, ne - nb);
+        } else if (eq >= 0) {
+            l.kind = TLine::Key;
+            qsizetype ne = eq;
+            while (ne > b && isBlank(m_text.at(ne - 1)))
+                --ne;
+            l.name = decode(m_text.constData() + b, ne - b);
+            l.valueBegin = eq + 1;
+            while (l.valueBegin < e && isBlank(m_text.at(l.valueBegin)))
+                ++l.valueBegin;
+            l.valueEnd = std::max(l.valueBegin, e);
+            l.afterEq = eq + 1;
+        }
+        m_lines.append(l);
+        at = l.next;
+    }
+}
+
+qsizetype TIniText::findSection(const QString& section) const {
+    const QString wanted = trimBlanks(section);
+    if (wanted.isEmpty()) return -1;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].kind == TLine::Section && sameName(m_lines[i].name, wanted)) return i;
+    return -1;
+}
+
+qsizetype TIniText::findKey(qsizetype s, const QString& key) const {
+    const QString wanted = trimBlanks(key);
+    if (wanted.isEmpty()) return -1;
+    for (qsizetype i = s + 1; i < m_lines.size() && m_lines[i].kind != TLine::Section; ++i)
+        if (m_lines[i].kind == TLine::Key && sameName(m_lines[i].name, wanted)) return i;
+    return -1;
+}
+
+QByteArray TIniText::lineEnd() const {
+    // As most of the file's lines end; CRLF for a file without lines, as Windows writes.
+    qsizetype lf = 0, crlf = 0;
+    for (const TLine& l : m_lines) {
+        if (l.next == l.end) continue;
+        ++lf;
+        if (l.next - l.end == 2) ++crlf;
+    }
+    return lf == 0 || 2 * crlf >= lf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+std::optional<QString> TIniText::Value(const QString& section, const QString& key) const {
+    const qsizetype s = findSection(section);
+    const qsizetype k = s < 0 ? -1 : findKey(s, key);
+    if (k < 0) return std::nullopt;
+    qsizetype b = m_lines[k].valueBegin, e = m_lines[k].valueEnd;
+    if (e - b >= 2 && m_text.at(b) == m_text.at(e - 1) && (m_text.at(b) == '"' || m_text.at(b) == '\'')) {
+        ++b;
+        --e;
+    }
+    return decode(m_text.constData() + b, e - b);
+}
+
+QByteArray TIniText::WithValue(const QString& section, const QString& key, const QString& value) const {
+    const QByteArray eol = lineEnd();
+    const QByteArray keyLine = trimBlanks(key).toUtf8() + '=' + encodeValue(value);
+    const qsizetype s = findSection(section);
+    if (s < 0) {
+        QByteArray out = m_text;
+        if (m_text.size() > m_bodyBegin && !m_text.endsWith('\n')) out += eol;
+        return out + '[' + trimBlanks(section).toUtf8() + ']' + eol + keyLine + eol;
+    }
+    const qsizetype k = findKey(s, key);
+    if (k >= 0) {
+        // The key's own spelling and the blanks around its '=' stay as they are:
+        // "Key = 10" becomes "Key = 21". Blanks between '=' and a value that is not
+        // there are dropped, so that no blank (a CR among them) ends the line.
+        const TLine& l = m_lines[k];
+        const QByteArray v = encodeValue(value);
+        const bool keepBlanks = l.valueBegin < l.valueEnd && !v.isEmpty();
+        return m_text.left(keepBlanks ? l.valueBegin : l.afterEq) + v + m_text.mid(l.end);
+    }
+    // After the section's last key: comments and blank lines after it usually belong
+    // to the next section.
+    qsizetype after = s;
+    for (qsizetype i = s + 1; i < m_lines.size() && m_lines[i].kind != TLine::Section; ++i)
+        if (m_lines[i].kind == TLine::Key) after = i;
+    const TLine& l = m_lines[after];
+    const QByteArray inserted = (l.next == l.end ? eol : QByteArray()) + keyLine + eol;
+    return m_text.left(l.next) + inserted + m_text.mid(l.next);
+}
+
+QString TIniText::NameProblem(const QString& section, const QString& key) {
+    const QString s = trimBlanks(section), k = trimBlanks(key);
+    if (s.isEmpty()) return QStringLiteral("the section name is empty");
+    if (k.isEmpty()) return QStringLiteral("the key name is empty");
+    if (s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char(']')))
+        return QStringLiteral("a section name cannot hold a line break or ']': \"%1\"").arg(s);
+    if (k.contains(QLatin1Char('\n')) || k.contains(QLatin1Char('=')))
+        return QStringLiteral("a key name cannot hold a line break or '=': \"%1\"").arg(k);
+    if (k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('[')))
+        return QStringLiteral("a key name cannot begin with ';' or '[': \"%1\"").arg(k);
+    return {};
+}
+
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-    TLoaded l;
-    load(m_fileName, l);
-    const char* v = lookup(l, section, key);
-    return v ? decodeValue(v) : def;
+    m_lastError.clear();
+    QByteArray text;
+    QString error;
+    switch (readFile(m_fileName, text, error)) {
+    case Loaded::Missing:
+        return def;
+    case Loaded::Failed:
+        m_lastError = QStringLiteral("cannot read %1: %2").arg(nativeName(m_fileName), error);
+        return def;
+    case Loaded::Text:
+        break;
+    }
+    return TIniText(std::move(text)).Value(section, key).value_or(def);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {
@@ -107,15 +253,44 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    TLoaded l;
-    load(m_fileName, l);
-    // A value is one line in an INI file.
-    QString v = value;
-    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (l.ini.SetValue(encodeName(section).constData(), encodeName(key).constData(), v.toUtf8().constData()) <
-        0)
+    m_lastError.clear();
+    const QString file = nativeName(m_fileName);
+    const QString problem = TIniText::NameProblem(section, key);
+    if (!problem.isEmpty()) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(file, problem);
         return false;
-    return save(m_fileName, l);
+    }
+    QByteArray text;
+    QString error;
+    const Loaded loaded = readFile(m_fileName, text, error);
+    if (loaded == Loaded::Failed) {
+        m_lastError = QStringLiteral("cannot read %1, so it was left as it is: %2").arg(file, error);
+        return false;
+    }
+    if (loaded == Loaded::Text && isReadOnly(m_fileName)) {
+        m_lastError = QStringLiteral("cannot write %1: the file is read-only").arg(file);
+        return false;
+    }
+    const QByteArray out = TIniText(text).WithValue(section, key, value);
+    if (loaded == Loaded::Text && out == text) return true;
+
+    // Written beside and renamed over (permissions kept), so that a crash or a full
+    // disk never leaves half a settings file.
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    if (f.write(out) != out.size()) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(file, f.errorString());
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        m_lastError = QStringLiteral("cannot write %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& key, int value) {

@@ -53,27 +53,37 @@ void ReadSetup() {
     s.SATOPrinter = f.ReadString(kSetup, QStringLiteral("SATOPrinter"), QString());
 }
 
-void WriteSetup() {
+bool WriteSetup(QString* error) {
     TIniFile f = ini();
     const TSetup& s = Shared().Setup;
-    f.WriteBool(kSetup, QStringLiteral("AddFormFeed"), s.AddFormFeed);
-    f.WriteInteger(kSetup, QStringLiteral("FormFeedDelay"), s.FormFeedDelay);
-    f.WriteString(kSetup, QStringLiteral("Machine"), s.Machine);
-    f.WriteString(kDbf, QStringLiteral("Server Name"), s.ServerName);
-    f.WriteInteger(kDbf, QStringLiteral("Server Port"), s.ServerPort);
-    f.WriteInteger(kSetup, QStringLiteral("Labeller"), s.Labeller);
-    f.WriteBool(kSetup, QStringLiteral("WebSafetyCheck"), s.WebSafetyCheck);
-    f.WriteInteger(kSetup, QStringLiteral("SATOPaperSize"), s.SATOPaperSize);
-    f.WriteInteger(kSetup, QStringLiteral("SATOPaperSource"), s.SATOPaperSource);
-    f.WriteString(kSetup, QStringLiteral("SATOPrinter"), s.SATOPrinter);
+    // Every key is tried; the first failure is the one reported.
+    bool ok = true;
+    const auto keep = [&](bool written) {
+        if (!written && ok && error) *error = f.LastError();
+        ok = ok && written;
+    };
+    keep(f.WriteBool(kSetup, QStringLiteral("AddFormFeed"), s.AddFormFeed));
+    keep(f.WriteInteger(kSetup, QStringLiteral("FormFeedDelay"), s.FormFeedDelay));
+    keep(f.WriteString(kSetup, QStringLiteral("Machine"), s.Machine));
+    keep(f.WriteString(kDbf, QStringLiteral("Server Name"), s.ServerName));
+    keep(f.WriteInteger(kDbf, QStringLiteral("Server Port"), s.ServerPort));
+    keep(f.WriteInteger(kSetup, QStringLiteral("Labeller"), s.Labeller));
+    keep(f.WriteBool(kSetup, QStringLiteral("WebSafetyCheck"), s.WebSafetyCheck));
+    keep(f.WriteInteger(kSetup, QStringLiteral("SATOPaperSize"), s.SATOPaperSize));
+    keep(f.WriteInteger(kSetup, QStringLiteral("SATOPaperSource"), s.SATOPaperSource));
+    keep(f.WriteString(kSetup, QStringLiteral("SATOPrinter"), s.SATOPrinter));
+    return ok;
 }
 
 void ReadAutoToggle() {
     Shared().AutoToggle = ini().ReadBool(kStartUp, QStringLiteral("Auto Toggle"), true);
 }
 
-void WriteAutoToggle() {
-    ini().WriteBool(kStartUp, QStringLiteral("Auto Toggle"), Shared().AutoToggle);
+bool WriteAutoToggle(QString* error) {
+    TIniFile f = ini();
+    const bool ok = f.WriteBool(kStartUp, QStringLiteral("Auto Toggle"), Shared().AutoToggle);
+    if (!ok && error) *error = f.LastError();
+    return ok;
 }
 
 int ReadNumberOfAvgs() {

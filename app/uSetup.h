@@ -32,10 +32,11 @@ struct TSetup {
 QString DefaultIniFileName();
 
 // Read into and written from the shared `Setup`, through `IniFileName`.
+// A write returns false when the file could not be written, with the reason.
 void ReadSetup();
-void WriteSetup();
+bool WriteSetup(QString* error = nullptr);
 void ReadAutoToggle();
-void WriteAutoToggle();
+bool WriteAutoToggle(QString* error = nullptr);
 
 // Keys read at the moment of use rather than held in `Setup`.
 int ReadNumberOfAvgs(); // `#OfAvgs`, at least 1

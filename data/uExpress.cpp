@@ -1,5 +1,7 @@
 #include "data/uExpress.h"
 
+#include "app/uIniFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,24 +24,6 @@ const char kInitCommand[] =
 
 TCbase* g_cbase = nullptr;
 
-QString readIniValue(const QByteArray& text, const QByteArray& section, const QByteArray& key) {
-    // A tiny reader: this file is only ever read, and only [Log] matters.
-    bool inSection = false;
-    for (QByteArray line : text.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';')) continue;
-        if (line.startsWith('[')) {
-            inSection =
-                line.mid(1, line.indexOf(']') - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(line.mid(eq + 1).trimmed());
-    }
-    return {};
-}
-
 bool isLostConnection(unsigned err) {
     return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST;
 }
@@ -49,13 +33,15 @@ TMySqlSettings ReadMySqlSettings(const QString& executableName) {
     TMySqlSettings s;
     QFile f(QDir(QFileInfo(executableName).absolutePath()).filePath(QStringLiteral("mysqlconn.ini")));
     if (!f.open(QIODevice::ReadOnly)) return s;
-    const QByteArray text = f.readAll();
-    s.Host = readIniValue(text, "Log", "Host");
-    s.Schema = readIniValue(text, "Log", "data");
-    s.User = readIniValue(text, "Log", "user");
-    s.Password = readIniValue(text, "Log", "pass");
-    s.Port = readIniValue(text, "Log", "Port").toInt();
-    s.Socket = readIniValue(text, "Log", "Socket");
+    // Read as the settings file is, and as the Windows stations read this same file.
+    const TIniText ini(f.readAll());
+    const QString log = QStringLiteral("Log");
+    s.Host = ini.Value(log, QStringLiteral("Host")).value_or(QString());
+    s.Schema = ini.Value(log, QStringLiteral("data")).value_or(QString());
+    s.User = ini.Value(log, QStringLiteral("user")).value_or(QString());
+    s.Password = ini.Value(log, QStringLiteral("pass")).value_or(QString());
+    s.Port = ini.Value(log, QStringLiteral("Port")).value_or(QString()).toInt();
+    s.Socket = ini.Value(log, QStringLiteral("Socket")).value_or(QString());
     return s;
 }
 

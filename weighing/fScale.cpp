@@ -1,5 +1,6 @@
 #include "weighing/fScale.h"
 
+#include "app/uPrompts.h"
 #include "weighing/uScale.h"
 
 #include <QButtonGroup>
@@ -173,7 +174,14 @@ void TfrmScaleSettings::cmdOKClick() {
     s.StopBits = opt2Stop->isChecked() ? 1 : 0;
     s.DataBits = opt8Bits->isChecked() ? 1 : 0;
     s.TakeTypeDefs();
-    WriteScaleSettings(s);
+    QString why;
+    if (!WriteScaleSettings(s, &why)) {
+        // The dialog stays: the operator can try again or cancel, and knows the scale
+        // still runs on the settings it had.
+        ShowMessageBox(QStringLiteral("The scale settings could not be saved.\r\n\r\n") + why,
+                       TMsgKind::Error, TMsgButtons::Ok);
+        return;
+    }
     accept();
 }
 

@@ -121,18 +121,24 @@ void ReadScaleSettings(TScaleSettings& s) {
     s.TakeTypeDefs();
 }
 
-void WriteScaleSettings(const TScaleSettings& s) {
+bool WriteScaleSettings(const TScaleSettings& s, QString* error) {
     TIniFile f(Shared().IniFileName);
-    f.WriteInteger(kScaleSection, QStringLiteral("Scale"), s.ScaleType);
-    f.WriteInteger(kScaleSection, QStringLiteral("Port"), s.Port);
-    f.WriteInteger(kScaleSection, QStringLiteral("Baud"), s.Baud);
-    f.WriteInteger(kScaleSection, QStringLiteral("Parity"), s.Parity);
-    f.WriteInteger(kScaleSection, QStringLiteral("Stop Bits"), s.StopBits);
-    f.WriteInteger(kScaleSection, QStringLiteral("Data Bits"), s.DataBits);
-    f.WriteInteger(kScaleSection, QStringLiteral("NoAvgs"), s.NoAvgs);
-    f.WriteBool(kScaleSection, QStringLiteral("ManualCheck"), s.ManualCheck);
-    f.WriteString(kScaleSection, QStringLiteral("ValidChar"),
-                  s.ValidChar.isNull() ? QString() : QString(s.ValidChar));
+    bool ok = true;
+    const auto keep = [&](bool written) {
+        if (!written && ok && error) *error = f.LastError();
+        ok = ok && written;
+    };
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Scale"), s.ScaleType));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Port"), s.Port));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Baud"), s.Baud));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Parity"), s.Parity));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Stop Bits"), s.StopBits));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("Data Bits"), s.DataBits));
+    keep(f.WriteInteger(kScaleSection, QStringLiteral("NoAvgs"), s.NoAvgs));
+    keep(f.WriteBool(kScaleSection, QStringLiteral("ManualCheck"), s.ManualCheck));
+    keep(f.WriteString(kScaleSection, QStringLiteral("ValidChar"),
+                       s.ValidChar.isNull() ? QString() : QString(s.ValidChar)));
+    return ok;
 }
 
 void OpenScalePort(TComPort& port) {

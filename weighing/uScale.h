@@ -60,7 +60,8 @@ inline bool InScaleRange(double v) {
 double NetWeightWindow(int machineNo);
 
 void ReadScaleSettings(TScaleSettings& settings);
-void WriteScaleSettings(const TScaleSettings& settings);
+// False when the settings file could not be written, with the reason.
+bool WriteScaleSettings(const TScaleSettings& settings, QString* error = nullptr);
 
 // Reads the settings into the shared ScaleSettings and (re)opens the port; a port
 // that does not open is reported and the station goes on without a scale.

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,4 +118,24 @@ TEST(AboutWindow, CaptionAndVersion) {
     EXPECT_TRUE(about.lblVersion->text().startsWith("Version - "));
     EXPECT_NE(about.findChild<QPushButton*>("cmdOK"), nullptr);
     EXPECT_EQ(about.findChild<QPushButton*>("cmdOK")->text(), "&Ok");
+}
+
+TEST(ScaleSetupForm, ASettingThatCannotBeSavedIsReportedAndTheDialogStays) {
+    StationFixture fx;
+    fx.WriteIni("; shared with the plant's stations\n[Scale Settings]\nupdate=1\nScale=0\nPort=1\n");
+    const QByteArray before = fx.ReadIni();
+    // Read-only, as a settings file a plant locks is (even root is held to it).
+    QFile(fx.Ini()).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    TfrmScaleSettings dlg;
+    dlg.show();
+    dlg.lbxScaleType->setCurrentRow(3);
+    ScriptedPrompter prompts;
+    prompts.Expect("The scale settings could not be saved.\r\n\r\n");
+    dlg.cmdOK->click();
+    EXPECT_TRUE(dlg.isVisible()) << "the operator can try again or cancel";
+    ASSERT_EQ(prompts.Seen().size(), 1u);
+    EXPECT_TRUE(prompts.Seen().front().Text.contains(fx.Ini())) << "the message names the file";
+    EXPECT_EQ(fx.ReadIni(), before);
+    dlg.cmdCancel->click();
+    EXPECT_FALSE(dlg.isVisible());
 }
