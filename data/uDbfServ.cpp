@@ -1,6 +1,7 @@
 #include "data/uDbfServ.h"
 
-#include <QEventLoop>
+#include "app/uWait.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -89,9 +90,7 @@ TDbfReply ParseDbfReply(const QByteArray& line) {
 
 TdbfServ::TdbfServ(const QString& host, int port, QObject* parent)
     : QObject(parent), m_host(host), m_port(quint16(port)), m_socket(new QTcpSocket(this)),
-      m_replyTimer(new QTimer(this)), m_quietTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this)) {
-    m_replyTimer->setSingleShot(true);
-    m_replyTimer->setInterval(kReplyTimeoutMs);
+      m_quietTimer(new QTimer(this)), m_reconnectTimer(new QTimer(this)) {
     m_quietTimer->setSingleShot(true);
     m_quietTimer->setInterval(kQuietGapMs);
     m_reconnectTimer->setSingleShot(true);
@@ -102,13 +101,11 @@ TdbfServ::TdbfServ(const QString& host, int port, QObject* parent)
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         qCInfo(lcDbf) << "connected to" << m_host << m_port;
         emit connectedChanged(true);
-        if (m_wait && !m_waiting) m_wait->quit();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         qCInfo(lcDbf) << "disconnected from" << m_host << m_port;
         m_buffer.clear();
         emit connectedChanged(false);
-        if (m_wait) m_wait->quit();
         m_reconnectTimer->start();
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -117,9 +114,6 @@ TdbfServ::TdbfServ(const QString& host, int port, QObject* parent)
             qCDebug(lcDbf) << "cannot connect to" << m_host << m_port << ":" << m_socket->errorString();
             m_reconnectTimer->start();
         }
-    });
-    connect(m_replyTimer, &QTimer::timeout, this, [this] {
-        if (m_wait && m_waiting) m_wait->quit();
     });
     connect(m_quietTimer, &QTimer::timeout, this, [this] {
         // A peer that does not end its reply with a line end: the quiet gap ends it.
@@ -134,7 +128,6 @@ TdbfServ::TdbfServ(const QString& host, int port, QObject* parent)
 }
 
 TdbfServ::~TdbfServ() {
-    m_replyTimer->stop();
     m_reconnectTimer->stop();
     m_socket->disconnect(this);
     m_socket->abort();
@@ -152,16 +145,9 @@ bool TdbfServ::IsDbfConnected() const {
 
 bool TdbfServ::WaitConnected(int timeoutMs) {
     if (IsDbfConnected()) return true;
-    if (m_wait) return false;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    m_wait = &loop;
-    loop.exec();
-    m_wait = nullptr;
-    return IsDbfConnected();
+    if (m_waiting) return false;
+    return WaitUntil(this, m_socket, &QTcpSocket::connected, timeoutMs,
+                     [this] { return IsDbfConnected(); }) == TWait::Done;
 }
 
 void TdbfServ::onReadyRead() {
@@ -192,7 +178,7 @@ void TdbfServ::onReadyRead() {
 void TdbfServ::finishReply(const QByteArray& line) {
     m_reply = ParseDbfReply(line);
     m_gotReply = true;
-    if (m_wait) m_wait->quit();
+    emit replyArrived();
 }
 
 void TdbfServ::dropConnection() {
@@ -201,26 +187,29 @@ void TdbfServ::dropConnection() {
     m_socket->abort();
     m_buffer.clear();
     emit connectedChanged(false);
-    m_reconnectTimer->start(0);
+    // At once, but only once: a server that is down is tried again at the usual
+    // pace (start(0) would leave the timer's interval at 0, a loop).
+    QTimer::singleShot(0, this, &TdbfServ::connectNow);
 }
 
 bool TdbfServ::request(const QByteArray& bytes, TDbfReply& reply) {
     if (!IsDbfConnected()) return false;
-    if (m_waiting || m_wait) {
+    if (m_waiting) {
         qCWarning(lcDbf) << "a request while another waits on the same client was refused";
         return false;
     }
     m_buffer.clear();
     m_gotReply = false;
     m_waiting = true;
-    QEventLoop loop;
-    m_wait = &loop;
     m_socket->write(bytes);
-    m_replyTimer->start();
-    if (!m_gotReply) loop.exec();
-    m_wait = nullptr;
+    TWaitLoop wait(this);
+    wait.WakeOn(this, &TdbfServ::replyArrived);
+    wait.WakeOn(m_socket, &QTcpSocket::disconnected);
+    // The client may be freed under the wait (its window closed): then nothing of it
+    // is touched again.
+    if (wait.Run(kReplyTimeoutMs, [this] { return m_gotReply || !IsDbfConnected(); }) == TWait::OwnerGone)
+        return false;
     m_waiting = false;
-    m_replyTimer->stop();
     m_quietTimer->stop();
     if (!m_gotReply) {
         qCWarning(lcDbf) << "no reply within" << kReplyTimeoutMs << "ms:" << bytes.left(40);

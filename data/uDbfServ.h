@@ -10,7 +10,6 @@
 
 class QTcpSocket;
 class QTimer;
-class QEventLoop;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDbf)
 
@@ -67,6 +66,8 @@ public:
 
 signals:
     void connectedChanged(bool connected);
+    // The reply a request waits for has come (or the request ended otherwise).
+    void replyArrived();
 
 private:
     bool request(const QByteArray& bytes, TDbfReply& reply);
@@ -78,10 +79,8 @@ private:
     QString m_host;
     quint16 m_port;
     QTcpSocket* m_socket;
-    QTimer* m_replyTimer;
     QTimer* m_quietTimer;
     QTimer* m_reconnectTimer;
-    QEventLoop* m_wait = nullptr;
     QByteArray m_buffer;
     bool m_waiting = false;
     bool m_gotReply = false;

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -70,6 +72,25 @@ const TBox kRequired[] = {
     {"txtFlvInt", "\tFlv INT is blank."},
 };
 const QString kAllCodes = QStringLiteral("select prod_code from mspec");
+
+// The text boxes and the column each one is saved to: a box takes no more than its
+// column holds, so what the operator typed is what is saved.
+const char* const kTextColumns[][2] = {{"txtCordaNumber", "crd_code"}, {"txtProductDescription", "prod_desc"},
+                                       {"txtPackSize", "pack_size"},   {"txtBlendName", "bld_name"},
+                                       {"txtShipperNo", "ship_no"},    {"txtShipDescription", "ship_desc"},
+                                       {"txtInner", "inn_er"},         {"txtPack_Desc", "pack_desc"},
+                                       {"txtPK2_Num", "pk2_num"},      {"txtPK2_Desc", "pk2_desc"},
+                                       {"txtPK3_Num", "pk3_num"},      {"txtPK3_Desc", "pk3_desc"},
+                                       {"txtPK4_Num", "pk4_num"},      {"txtPK4_Desc", "pk4_desc"},
+                                       {"txtPK5_Num", "pk5_num"},      {"txtPK5_Desc", "pk5_desc"},
+                                       {"txtSpec_Inst", "spec_inst"}};
+// Number boxes take only what is a number: nothing like "nan" or "1e999" that would
+// not be one in the database.
+const char* const kIntegerBoxes[] = {"txtProductCode",  "txtBlend",  "txtRoastWeight1",
+                                     "txtRoastWeight2", "txtUSCase", "txtMachineNo",
+                                     "txtGrind",        "txtColour", "txtFlvInt"};
+const char* const kDecimalBoxes[] = {"txtPackWeight", "txtLowLimit", "txtTolerance", "txtTarget",
+                                     "txtBagWeight",  "txtHiLimit",  "txtCaseWgt",   "txtGrossWgt"};
 
 QString fixed2(double v) {
     return QString::asprintf("%.2f", v);
@@ -137,6 +158,15 @@ TfrmMspec::TfrmMspec(QWidget* parent) : QDialog(parent) {
     lay->addLayout(instructions);
     lay->addLayout(buttons);
 
+    auto* integer =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(" *-?[0-9]{0,9} *")), this);
+    auto* decimal = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(" *-?[0-9]{0,9}([.][0-9]{0,6})? *")), this);
+    for (const char* name : kIntegerBoxes)
+        m_boxes.value(QLatin1String(name))->setValidator(integer);
+    for (const char* name : kDecimalBoxes)
+        m_boxes.value(QLatin1String(name))->setValidator(decimal);
+
     connect(cmdNext, &QPushButton::clicked, this, &TfrmMspec::cmdNextClick);
     connect(mnuNext, &QAction::triggered, this, &TfrmMspec::cmdNextClick);
     connect(cmdPrevious, &QPushButton::clicked, this, &TfrmMspec::cmdPreviousClick);
@@ -173,6 +203,9 @@ void TfrmMspec::clearBoxes() {
 
 void TfrmMspec::FormShow() {
     unsetCursor();
+    const QHash<QString, int> widths = TMspec::TextWidths();
+    for (const auto& tc : kTextColumns)
+        m_boxes.value(QLatin1String(tc[0]))->setMaxLength(widths.value(QLatin1String(tc[1]), 32767));
     clearBoxes();
     m_codes = TMspec::LoadSpecCodes(kAllCodes);
     m_position = 0;
@@ -312,7 +345,13 @@ void TfrmMspec::mnuUpdateClick() {
     s.CaseWgt = number("txtCaseWgt");
     s.GrossWgt = number("txtGrossWgt");
     s.FlvInt = integer("txtFlvInt");
-    s.SaveSpec();
+    QString why;
+    if (!s.SaveSpec(&why)) {
+        // The boxes keep what was typed: nothing is lost, and the operator can try again.
+        ShowMessageBox(QStringLiteral("The product specification was not saved.\r\n\r\n") + why,
+                       TMsgKind::Error, TMsgButtons::Ok);
+        return;
+    }
     const int saved = s.ProdCode;
     clearBoxes();
     m_codes = TMspec::LoadSpecCodes(kAllCodes);

@@ -58,17 +58,51 @@ void TMspec::LoadSpec(int productCode) {
     }
 }
 
-void TMspec::SaveSpec() const {
+QHash<QString, int> TMspec::TextWidths() {
+    // As db/schema.sql makes them.
+    QHash<QString, int> widths{{"crd_code", 20},  {"prod_desc", 80}, {"pack_size", 30}, {"bld_name", 60},
+                               {"inn_er", 30},    {"pack_desc", 80}, {"pk2_num", 30},   {"pk2_desc", 80},
+                               {"pk3_num", 30},   {"pk3_desc", 80},  {"pk4_num", 30},   {"pk4_desc", 80},
+                               {"pk5_num", 30},   {"pk5_desc", 80},  {"ship_no", 30},   {"ship_desc", 80},
+                               {"spec_inst", 255}};
+    TSQLStatement st(Cbase());
+    bool more =
+        st.Execute(QStringLiteral("SELECT LOWER(COLUMN_NAME) AS NAME, CHARACTER_MAXIMUM_LENGTH AS WIDTH "
+                                  "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                  "AND TABLE_NAME = 'mspec' AND CHARACTER_MAXIMUM_LENGTH IS NOT NULL"));
+    while (more) {
+        const QString name = st.FieldAsText(QStringLiteral("NAME"));
+        if (widths.contains(name)) widths[name] = st.FieldAsInteger(QStringLiteral("WIDTH"));
+        more = st.MoveCursor(TSQLStatement::Next, 1);
+    }
+    return widths;
+}
+
+bool TMspec::SaveSpec(QString* error) const {
+    const QHash<QString, int> widths = TextWidths();
     TSql s;
     for (const TColumn& c : kColumns) {
         const QString name = QLatin1String(c.Name);
-        std::visit(TOverload{[&](QString TMspec::*m) { s.Add(name, this->*m, true); },
+        const auto fitted = [&](const QString& v) {
+            const int width = widths.value(name, -1);
+            if (width < 0 || v.size() <= width) return v;
+            qCWarning(lcDb) << "product" << ProdCode << name << "cut to its column's" << width
+                            << "characters:" << v;
+            return v.left(width);
+        };
+        std::visit(TOverload{[&](QString TMspec::*m) { s.Add(name, fitted(this->*m), true); },
                              [&](int TMspec::*m) { s.AddInt(name, this->*m); },
                              [&](double TMspec::*m) { s.AddFloat(name, this->*m); },
                              [&](bool TMspec::*m) { s.AddBool(name, this->*m); }},
                    c.Member);
     }
-    RunSql(s.UpdateText(QStringLiteral("update mspec"), QString::asprintf("where prod_code=%d", ProdCode)));
+    TSQLStatement st(Cbase());
+    if (st.Execute(
+            s.UpdateText(QStringLiteral("update mspec"), QString::asprintf("where prod_code=%d", ProdCode))))
+        return true;
+    if (error) *error = st.LastError().section(QStringLiteral("\r\n"), 1).trimmed();
+    if (error && error->isEmpty()) *error = QStringLiteral("the database did not take it");
+    return false;
 }
 
 bool TMspec::SpecExists(int productCode) {

@@ -1,5 +1,6 @@
 #pragma once
 // One product as it is packed: a row of `mspec`.
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -16,8 +17,13 @@ public:
 
     // "select * from mspec where prod_code=%d"; no row clears the record.
     void LoadSpec(int productCode);
-    // UPDATE of every column but the key and the per-machine arrays.
-    void SaveSpec() const;
+    // UPDATE of every column but the key and the per-machine arrays. A text longer
+    // than its column is cut to it (and logged) rather than losing the whole row.
+    // False, with the server's reason, when the row was not saved.
+    bool SaveSpec(QString* error = nullptr) const;
+    // Widths of the text columns (lower-case names) as the server holds them, or as
+    // our schema makes them when the server cannot say.
+    static QHash<QString, int> TextWidths();
     static bool SpecExists(int productCode);
     // The PROD_CODE of every row the SELECT gives; a blank text runs nothing.
     static QVector<int> LoadSpecCodes(const QString& sql);

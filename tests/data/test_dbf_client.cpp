@@ -256,3 +256,39 @@ TEST(DbfPeer, EveryRequestHasItsOwnSecond) {
     peer.Answer("DONE\n", 650); // over 1000 ms after the first request, 650 after its own
     EXPECT_TRUE(client.WriteRecord("pkgcmd", 1, entries({"DATA_1=2"})));
 }
+
+// A server that takes connections and drops them at once, as one restarting in a
+// loop does: the client comes back at its steady pace, not in a tight loop.
+TEST(DbfPeer, AServerThatDropsEveryConnectionIsRetriedAtAPace) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    bool dropAll = false;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            ++connections;
+            if (dropAll) s->abort();
+            s->deleteLater();
+        }
+    });
+    TdbfServ client("127.0.0.1", server.serverPort());
+    ASSERT_TRUE(client.WaitConnected(3000));
+    TStringListDbf rec;
+    EXPECT_FALSE(client.ReadRecord("pkgstat", 1, rec)) << "no reply: the request times out";
+    dropAll = true;
+    const int before = connections;
+    WaitFor([] { return false; }, std::chrono::milliseconds(2500));
+    EXPECT_GE(connections - before, 1) << "it does come back";
+    EXPECT_LE(connections - before, 5) << "about one attempt a second";
+}
+
+// The window that owns a client is closed while a request waits for its reply.
+TEST(DbfPeer, AClientFreedWhileItsRequestWaitsEndsTheWaitQuietly) {
+    ScriptedPeer peer; // never answers
+    auto* client = new TdbfServ("127.0.0.1", peer.Port());
+    ASSERT_TRUE(client->WaitConnected(3000));
+    QTimer::singleShot(100, [client] { delete client; });
+    TStringListDbf rec{"left over"};
+    EXPECT_FALSE(client->ReadRecord("pkgstat", 5, rec)) << "ends at once, as a failed read";
+    EXPECT_TRUE(rec.isEmpty());
+}

@@ -275,3 +275,61 @@ TEST_F(Mspec, SearchTakesTheDataOnlyWhenTheBoxIsLeft) {
     EXPECT_EQ(search.result(), QDialog::Rejected);
     EXPECT_TRUE(prompts.Seen().empty());
 }
+
+// Boxes take only what their columns hold: numbers that are numbers, texts no longer
+// than the column.
+TEST_F(Mspec, BoxesTakeOnlyWhatTheirColumnsHold) {
+    TfrmMspec screen;
+    screen.show();
+    showProduct(screen, "512");
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"txtTarget", "nan", ""},
+        {"txtTarget", "inf", ""},
+        {"txtTolerance", "1e999", "1999"},
+        {"txtTarget", "-3.25", "-3.25"},
+        {"txtGrind", "2.5", "25"},
+        {"txtCordaNumber", "C-1234567890123456789012", "C-123456789012345678"}, // VARCHAR(20)
+    };
+    for (const auto& c : cases) {
+        QLineEdit* box = screen.Box(c.box);
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, c.typed);
+        EXPECT_EQ(box->text(), c.kept) << c.box << " typed " << c.typed;
+    }
+    EXPECT_EQ(screen.Box("txtProductDescription")->maxLength(), 80);
+    EXPECT_EQ(screen.Box("txtSpec_Inst")->maxLength(), 255);
+}
+
+TEST_F(Mspec, AnOverLongTextFromElsewhereIsCutToItsColumnAndTheRowSaved) {
+    TMspec s;
+    s.LoadSpec(512);
+    s.CrdCode = QString(30, 'K');
+    s.ProdDesc = "Still saved";
+    ASSERT_TRUE(s.SaveSpec());
+    EXPECT_EQ(Rows("select crd_code, prod_desc from mspec where prod_code=512"),
+              QStringList{QString(20, 'K') + "\tStill saved"});
+}
+
+TEST_F(Mspec, ASaveTheServerRefusesIsReportedAndTheBoxesKeepWhatWasTyped) {
+    Rows("create trigger mspec_locked before update on mspec for each row "
+         "signal sqlstate '45000' set message_text = 'locked for the audit'");
+    TfrmMspec screen;
+    screen.show();
+    showProduct(screen, "512");
+    screen.Box("txtProductDescription")->setText("New description");
+    ScriptedPrompter prompts;
+    prompts.Expect("The product specification was not saved.\r\n\r\n");
+    screen.mnuUpdate->trigger();
+    Rows("drop trigger mspec_locked");
+    ASSERT_EQ(prompts.Seen().size(), 1u);
+    EXPECT_TRUE(prompts.Seen().front().Text.endsWith("locked for the audit"))
+        << prompts.Texts().first().toStdString();
+    EXPECT_EQ(prompts.Seen().front().Kind, TMsgKind::Error);
+    EXPECT_EQ(screen.Box("txtProductDescription")->text(), "New description");
+    EXPECT_EQ(Rows("select prod_desc from mspec where prod_code=512"), QStringList{"House Blend Ground"});
+}
