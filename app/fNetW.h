@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 
@@ -92,6 +93,7 @@ private:
 
     std::unique_ptr<TCbase> m_cbase;
     std::unique_ptr<TRecordWriter> m_records;
+    QTimer m_databaseStateTimer;
     std::unique_ptr<TdbfServ> m_dbf;
     TfrmAbout* m_splash = nullptr;
     bool m_shown = false;

@@ -131,7 +131,14 @@ void TfrmNetW::FormShow() {
     m_records->Open(ini.dir().filePath(ini.completeBaseName() + QStringLiteral("-records.sqlite")));
     m_records->AddTarget(Cbase()->Settings());
     SetRecordWriter(m_records.get());
-    connect(m_records.get(), &TRecordWriter::changed, this, &TfrmNetW::showDatabaseState);
+    // Every bag changes the count for a moment: the line is redrawn a few times a
+    // second at most, never once per record.
+    m_databaseStateTimer.setSingleShot(true);
+    m_databaseStateTimer.setInterval(250);
+    connect(&m_databaseStateTimer, &QTimer::timeout, this, &TfrmNetW::showDatabaseState);
+    connect(m_records.get(), &TRecordWriter::changed, this, [this] {
+        if (!m_databaseStateTimer.isActive()) m_databaseStateTimer.start();
+    });
     showDatabaseState();
     LoadActions();
     InitStation();

@@ -1,7 +1,11 @@
 // Frame-to-row latency: the last byte of a scale frame written to the pty, to the
 // sample's `weight` row committed, through the station's real main window.
-//   bench_frame_to_row DIR PORT SCHEMA FRAMES   (the server of scripts/mariadb in DIR,
-//                                                 loaded with db/demo.sql)
+//   bench_frame_to_row DIR PORT SCHEMA FRAMES [ack]   (the server of scripts/mariadb in DIR,
+//                                                       loaded with db/demo.sql)
+// By default the row is seen by a second client polling the table, as any reader of
+// the database would. With "ack", the end is the server's commit acknowledged to the
+// station (its record writer counts the record delivered): no poller loads the
+// two-core machine meanwhile.
 #include "Database.h"
 
 #include "app/fNetW.h"
@@ -9,12 +13,14 @@
 #include "app/uIniFile.h"
 #include "app/uShared.h"
 #include "data/uExpress.h"
+#include "data/uRecWriter.h"
 #include "weighing/uStats.h"
 #include "workflow/uAction.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -54,6 +60,7 @@ int main(int argc, char** argv) {
     server.Port = std::atoi(argv[2]);
     const QString schema = QString::fromLocal8Bit(argv[3]);
     const int frames = std::atoi(argv[4]);
+    const bool byAck = argc > 5 && qstrcmp(argv[5], "ack") == 0;
     const TMySqlSettings dbSettings = server.Settings(schema);
     // The station reads its files beside the executable.
     const QString conn = QDir(QCoreApplication::applicationDirPath()).filePath("mysqlconn.ini");
@@ -95,6 +102,14 @@ int main(int argc, char** argv) {
     }
     const QString ini = DefaultIniFileName();
     QFile::remove(ini);
+    // Records a previous run left undelivered would be delivered into this run's table.
+    const QString records =
+        QFileInfo(ini).dir().filePath(QFileInfo(ini).completeBaseName() + "-records.sqlite");
+    const auto removeRecords = [&] {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(records + QLatin1String(suffix));
+    };
+    removeRecords();
     TIniFile settings(ini);
     settings.WriteInteger("Setup", "Machine", 5);
     settings.WriteInteger("Setup", "Labeller", 2);
@@ -117,6 +132,10 @@ int main(int argc, char** argv) {
 
     std::vector<double> latency;
     std::atomic<bool> done{false};
+    std::atomic<long long> acknowledged{0};
+    const qint64 deliveredBefore = RecordWriter()->Delivered();
+    QObject::connect(RecordWriter(), &TRecordWriter::changed,
+                     [&] { acknowledged = RecordWriter()->Delivered() - deliveredBefore; });
     // The scale side: one frame at a time, then wait for its row from another
     // connection, as a second client of the database would see it.
     std::thread writer([&] {
@@ -135,11 +154,16 @@ int main(int argc, char** argv) {
             ssize_t n = ::write(fd, frame.constData(), size_t(frame.size()));
             (void)n;
             const auto t0 = std::chrono::steady_clock::now();
-            long long rows;
-            // Polled gently: a busy poll would take a core from the station on a
-            // two-core machine and measure the contention instead.
-            while ((rows = rowCount(my)) >= 0 && rows < i)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            long long rows = 0;
+            if (byAck) {
+                while (acknowledged < i)
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+            } else {
+                // Polled gently: a busy poll would take a core from the station on a
+                // two-core machine and measure the contention instead.
+                while ((rows = rowCount(my)) >= 0 && rows < i)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
             if (rows < 0) {
                 std::fprintf(stderr, "query failed: %s\n", mysql_error(my));
                 break;
@@ -164,6 +188,7 @@ int main(int argc, char** argv) {
     socat.waitForFinished();
     QFile::remove(ini);
     QFile::remove(conn);
+    removeRecords();
     std::sort(latency.begin(), latency.end());
     const auto pct = [&](double p) {
         return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))];
@@ -171,9 +196,9 @@ int main(int argc, char** argv) {
     const double wire = 16 * 10 / 9600.0 * 1000; // 16 characters, 10 bits each
     std::printf("the rig alone (pty pair through socat to a plain reader): p50 %.3f ms, p99 %.3f ms\n",
                 rig[rig.size() / 2], rig[std::min(rig.size() - 1, size_t(0.99 * double(rig.size())))]);
-    std::printf(
-        "frame to row over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms; the frame's own wire time at "
-        "9600 baud %.2f ms (p99 = %.1f %% of it)\n",
-        latency.size(), pct(0.5), pct(0.99), latency.back(), wire, 100 * pct(0.99) / wire);
+    std::printf("%s over %zu frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms; the frame's own wire time at "
+                "9600 baud %.2f ms (p99 = %.1f %% of it)\n",
+                byAck ? "frame to commit acknowledged" : "frame to row seen by another client",
+                latency.size(), pct(0.5), pct(0.99), latency.back(), wire, 100 * pct(0.99) / wire);
     return 0;
 }

@@ -60,7 +60,7 @@ bool TRecordQueue::prepare() {
         sqlite3_stmt** st;
         const char* sql;
     } statements[] = {
-        {&m_add, "INSERT INTO pending (target, at_ms, sql, event_sql) VALUES (?, ?, ?, ?)"},
+        {&m_add, "INSERT INTO pending (seq, target, at_ms, sql, event_sql) VALUES (?, ?, ?, ?, ?)"},
         {&m_peek, "SELECT seq, at_ms, sql, event_sql FROM pending WHERE target = ? ORDER BY seq LIMIT ?"},
         {&m_remove, "DELETE FROM pending WHERE target = ? AND seq BETWEEN ? AND ?"},
         {&m_removeUpTo, "DELETE FROM pending WHERE target = ? AND seq <= ?"},
@@ -119,6 +119,14 @@ bool TRecordQueue::Open(const QString& fileName) {
                  .constData());
     }
     recount();
+    // Numbers are never used twice in a file, not even those of delivered records.
+    sqlite3_stmt* last = nullptr;
+    sqlite3_prepare_v2(m_db,
+                       "SELECT MAX(n) FROM (SELECT seq AS n FROM sqlite_sequence WHERE name = 'pending' "
+                       "UNION ALL SELECT MAX(seq) FROM pending UNION ALL SELECT MAX(seq) FROM set_aside)",
+                       -1, &last, nullptr);
+    if (last && sqlite3_step(last) == SQLITE_ROW) m_nextSeq = sqlite3_column_int64(last, 0) + 1;
+    sqlite3_finalize(last);
     return m_onDisk;
 }
 
@@ -136,23 +144,23 @@ void TRecordQueue::recount() {
     sqlite3_finalize(st);
 }
 
-qint64 TRecordQueue::Add(const QString& target, qint64 atMs, const QByteArray& sql,
-                         const QByteArray& eventSql) {
-    if (!m_add) return 0;
-    const QByteArray t = target.toUtf8();
-    sqlite3_bind_text(m_add, 1, t.constData(), int(t.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_add, 2, atMs);
-    sqlite3_bind_blob(m_add, 3, sql.constData(), int(sql.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(m_add, 4, eventSql.constData(), int(eventSql.size()), SQLITE_STATIC);
+bool TRecordQueue::Add(const TQueuedRecord& r) {
+    if (!m_add) return false;
+    const QByteArray t = r.Target.toUtf8();
+    sqlite3_bind_int64(m_add, 1, r.Seq);
+    sqlite3_bind_text(m_add, 2, t.constData(), int(t.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(m_add, 3, r.AtMs);
+    sqlite3_bind_blob(m_add, 4, r.Sql.constData(), int(r.Sql.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(m_add, 5, r.EventSql.constData(), int(r.EventSql.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(m_add);
     sqlite3_reset(m_add);
     sqlite3_clear_bindings(m_add);
     if (rc != SQLITE_DONE) {
         qCWarning(lcDb) << "a record could not be queued:" << sqlite3_errmsg(m_db);
-        return 0;
+        return false;
     }
-    m_waiting[target] += 1;
-    return sqlite3_last_insert_rowid(m_db);
+    m_waiting[r.Target] += 1;
+    return true;
 }
 
 QList<TQueuedRecord> TRecordQueue::Peek(const QString& target, int limit) {

@@ -44,8 +44,10 @@ public:
     // its records are never taken for ones a server already has.
     QString QueueId() const { return m_queueId; }
 
-    // Returns the record's number, 0 when it could not be kept.
-    qint64 Add(const QString& target, qint64 atMs, const QByteArray& sql, const QByteArray& eventSql);
+    // The number the next record gets: increasing, never used before in this file.
+    qint64 NextSeq() { return m_nextSeq++; }
+    // Keeps a record (its number from NextSeq); false when it could not be kept.
+    bool Add(const TQueuedRecord& r);
     // The oldest records of a target, in order.
     QList<TQueuedRecord> Peek(const QString& target, int limit);
     // Records of a target from `fromSeq` to `toSeq` that its server has.
@@ -77,5 +79,6 @@ private:
     QString m_queueId;
     bool m_onDisk = false;
     QHash<QString, int> m_waiting;
+    qint64 m_nextSeq = 1;
     int m_setAside = 0;
 };

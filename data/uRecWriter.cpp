@@ -177,6 +177,13 @@ public:
     bool IsUp() const { return m_state == Ready || m_state == Sending; }
     QString LastError() const { return m_lastError; }
 
+    // Idle and nothing else waiting: this record can go at once.
+    bool CanSendNow() const {
+        return m_state == Ready && m_writer.m_queue.Waiting(m_target) == 0 && m_singleSeq == 0 &&
+               m_stopBeforeSeq == 0;
+    }
+    void SendNow(const TQueuedRecord& r) { send({r}); }
+
     // Something to do: connect, or send the next batch.
     void kick() {
         if (m_state == Down && !m_retry.isActive())
@@ -240,22 +247,32 @@ private:
             if (!created && TAsyncMySql::IsConnectionError(m_my->Errno()))
                 return fail(QStringLiteral("marker table"));
             if (!created) qCWarning(lcDb) << "cannot create vorn_delivered:" << m_my->Error();
-            const QByteArray q = "SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered WHERE queue_id = '" +
+            // The session commits only when told: a batch is its records and its marker,
+            // ended by one COMMIT, without a statement to open it.
+            const QByteArray q = "SET autocommit = 0; SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered "
+                                 "WHERE queue_id = '" +
                                  m_writer.m_queue.QueueId().toLatin1() + "'";
             m_my->Query(q, kBatchDeadlineMs, [this](bool ok) {
                 if (!ok) return fail(QStringLiteral("reading what was delivered"));
-                m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
-                    if (!res) return fail(QStringLiteral("reading what was delivered"));
-                    qint64 delivered = 0;
-                    if (MYSQL_ROW row = mysql_fetch_row(res))
-                        delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
-                    mysql_free_result(res);
-                    m_writer.m_queue.RemoveUpTo(m_target, delivered);
-                    m_backoffMs = 0;
-                    m_lastError.clear();
-                    setState(Ready);
-                    emit m_writer.changed();
-                    kick();
+                m_my->NextResult(kBatchDeadlineMs, [this](int rc) {
+                    if (rc != 0) return fail(QStringLiteral("reading what was delivered"));
+                    m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
+                        if (!res) return fail(QStringLiteral("reading what was delivered"));
+                        qint64 delivered = 0;
+                        if (MYSQL_ROW row = mysql_fetch_row(res))
+                            delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
+                        mysql_free_result(res);
+                        // The read opened a transaction; ended, the next one sees fresh rows.
+                        m_my->Query("COMMIT", kBatchDeadlineMs, [this, delivered](bool committed) {
+                            if (!committed) return fail(QStringLiteral("reading what was delivered"));
+                            m_writer.m_queue.RemoveUpTo(m_target, delivered);
+                            m_backoffMs = 0;
+                            m_lastError.clear();
+                            setState(Ready);
+                            emit m_writer.changed();
+                            kick();
+                        });
+                    });
                 });
             });
         });
@@ -274,7 +291,11 @@ private:
 
     void sendBatch() {
         const int limit = m_singleSeq > 0 ? 1 : TRecordWriter::kBatch;
-        m_batch = m_writer.m_queue.Peek(m_target, limit);
+        send(m_writer.m_queue.Peek(m_target, limit));
+    }
+
+    void send(QList<TQueuedRecord> batch) {
+        m_batch = std::move(batch);
         if (m_batch.isEmpty()) return;
         if (m_singleSeq > 0 && m_batch.first().Seq != m_singleSeq) m_singleSeq = 0;
         // Rows before a refused one go together; the refused one alone.
@@ -300,10 +321,10 @@ private:
                (count == 0 || bytes + textOf(m_batch.at(count)).size() < kMaxBatchBytes))
             bytes += textOf(m_batch.at(count++)).size();
         m_batch.resize(count);
-        QByteArray text =
-            "START TRANSACTION;INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) VALUES ('" +
-            m_writer.m_queue.QueueId().toLatin1() + "', " + QByteArray::number(m_batch.first().Seq) + ", " +
-            QByteArray::number(m_batch.last().Seq) + ")";
+        QByteArray text = "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) VALUES ('" +
+                          m_writer.m_queue.QueueId().toLatin1() + "', " +
+                          QByteArray::number(m_batch.first().Seq) + ", " +
+                          QByteArray::number(m_batch.last().Seq) + ")";
         text.reserve(text.size() + bytes + count + 16);
         for (const TQueuedRecord& r : std::as_const(m_batch)) {
             text += ';';
@@ -318,7 +339,7 @@ private:
         });
     }
 
-    // Results: 0 START TRANSACTION, 1 the marker, 2.. the records, then COMMIT.
+    // Results: 0 the marker, 1.. the records, then COMMIT.
     void nextResult(int index) {
         m_my->NextResult(kBatchDeadlineMs, [this, index](int rc) {
             if (rc > 0) return failedAt(index);
@@ -327,7 +348,7 @@ private:
                 m_lastError = QStringLiteral("the server ended the batch early");
                 return fail(QStringLiteral("batch"));
             }
-            if (index == int(m_batch.size()) + 2) return delivered();
+            if (index == int(m_batch.size()) + 1) return delivered();
             nextResult(index + 1);
         });
     }
@@ -355,11 +376,11 @@ private:
         // rows will tell.
         if (TAsyncMySql::IsConnectionError(err) || !m_my->IsConnected())
             return fail(QStringLiteral("delivery"));
-        if (index == 1 && err == ER_DUP_ENTRY) {
+        if (index == 0 && err == ER_DUP_ENTRY) {
             qCInfo(lcDb) << "records from" << m_batch.first().Seq << "were delivered before; not sent again";
             return rollbackThen([this] { sync(); });
         }
-        const int record = index - 2;
+        const int record = index - 1;
         if (record < 0 || record >= int(m_batch.size()) || isTransient(err)) {
             m_lastError = m_my->Error();
             qCWarning(lcDb) << "records for" << m_target << "wait:" << m_lastError;
@@ -432,13 +453,23 @@ bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString
         qCWarning(lcDb) << "not a record write, refused:" << text.left(200);
         return false;
     }
-    const QString t = target.isEmpty() ? m_default : target;
-    if (!m_queue.Add(t, at.toMSecsSinceEpoch(), text, RenderServerTime(text, at))) return false;
+    TQueuedRecord r;
+    r.Seq = m_queue.NextSeq();
+    r.Target = target.isEmpty() ? m_default : target;
+    r.AtMs = at.toMSecsSinceEpoch();
+    r.Sql = text;
+    r.EventSql = RenderServerTime(text, at);
+    TDeliveryLink* l = link(r.Target);
+    // With the server idle, the record is on its way before it is written down: kept
+    // all the same, in the same moment, so nothing is lost should the server fail it.
+    const bool now = l && l->CanSendNow();
+    if (now) l->SendNow(r);
+    if (!m_queue.Add(r)) return false;
     emit changed();
-    if (TDeliveryLink* l = link(t))
+    if (!l)
+        qCWarning(lcDb) << "records for" << r.Target << "wait: no connection settings for that server";
+    else if (!now)
         l->kick();
-    else
-        qCWarning(lcDb) << "records for" << t << "wait: no connection settings for that server";
     return true;
 }
 

@@ -43,8 +43,20 @@ TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setRenderHint(QPainter::Antialiasing);
-    connect(&StationDisplay(), &TStationDisplay::chartChanged, this,
-            [this] { Apply(StationDisplay().Chart()); });
+    // Drawn once the sample's work is done: a set completes in the same moment as its
+    // bag's record is sent, and the record goes first. Several changes in one moment
+    // draw once.
+    connect(&StationDisplay(), &TStationDisplay::chartChanged, this, [this] {
+        if (m_applyPending) return;
+        m_applyPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_applyPending = false;
+                Apply(StationDisplay().Chart());
+            },
+            Qt::QueuedConnection);
+    });
     Apply(StationDisplay().Chart());
 }
 
