@@ -1,6 +1,6 @@
 #include "app/fAbout.h"
 
-#include "app/uHelpers.h"
+#include "base/uHelpers.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -2,14 +2,15 @@
 #include "app/fNetW.h"
 
 #include "app/fAbout.h"
-#include "app/uComPort.h"
-#include "app/uPrompts.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uScale.h"
+#include "workflow/uWorkState.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -94,11 +95,11 @@ TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHin
 
     // Start-up while the window is created: no action yet, the About window as
     // splash, an empty product, and the database connection.
-    Shared().CurrentAction = -1;
+    Workflow().CurrentAction = -1;
     m_splash = new TfrmAbout(this);
     m_splash->setModal(false);
     m_splash->show();
-    Shared().CurrentSpec.ClearSpec();
+    Workflow().CurrentSpec.ClearSpec();
     m_cbase = std::make_unique<TCbase>(ReadMySqlSettings(QCoreApplication::applicationFilePath()));
     SetCbase(m_cbase.get());
     setWindowTitle(QStringLiteral("Vorn Packaging System"));
@@ -111,8 +112,8 @@ TfrmNetW::~TfrmNetW() {
     tmMidnight->stop();
     ClosePorts();
     m_dbf.reset();
-    Shared().ActionList.clear();
-    Shared().CurrentSpec.ClearSpec();
+    Workflow().ActionList.clear();
+    Workflow().CurrentSpec.ClearSpec();
     if (Cbase() == m_cbase.get()) SetCbase(nullptr);
 }
 

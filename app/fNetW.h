@@ -2,7 +2,7 @@
 // The station's main window: full screen, worked from the keyboard. It shows the
 // station display, owns the serial ports, the timers and the session's plant
 // links, and offers every command of the station through its menu and keys.
-#include "app/uDisplay.h"
+#include "base/uDisplay.h"
 
 #include <QHash>
 #include <QLoggingCategory>

@@ -2,9 +2,9 @@
 // operator reset, heads, keys, commands, timers and closing.
 #include "app/fAbout.h"
 #include "app/fNetW.h"
-#include "app/uComPort.h"
-#include "app/uPrompts.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
@@ -15,6 +15,8 @@
 #include "weighing/uStats.h"
 #include "workflow/fMspec.h"
 #include "workflow/uAction.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,8 +68,7 @@ void TfrmNetW::connectCommands() {
         FormActivate();
     });
     connect(mnuCaseEntry, &QAction::triggered, this, [] {
-        const TSharedState& g = Shared();
-        if (ActionTypeAt(g.ActionList, g.CurrentAction) == 'P' && g.ProductionSamples >= 5)
+        if (ActionTypeAt(Workflow().ActionList, Workflow().CurrentAction) == 'P' && Weighing().ProductionSamples >= 5)
             return; // the case count dialog comes with the change-over
         display().SetText(TStationDisplay::Message,
                           QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
@@ -78,7 +79,7 @@ void TfrmNetW::connectCommands() {
     });
     connect(mnuLogDownTime, &QAction::triggered, this, [] {
         const int m = Shared().Setup.MachineNo;
-        if (Shared().CurrentSpec.ProdCode < 1)
+        if (Workflow().CurrentSpec.ProdCode < 1)
             ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
         else if (m != 10 && m != 21)
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
@@ -86,7 +87,7 @@ void TfrmNetW::connectCommands() {
     connect(mnuSampleEntry, &QAction::triggered, this, [] {
         const int m = Shared().Setup.MachineNo;
         if (m == 14 || m == 18) return;
-        if (!(Shared().CurrentSpec.DeclWt > 12 && m >= 1 && m <= 22))
+        if (!(Workflow().CurrentSpec.DeclWt > 12 && m >= 1 && m <= 22))
             ShowMessage(QStringLiteral("Invalid Declared Weight..."));
     });
 }
@@ -110,9 +111,9 @@ void TfrmNetW::FormShow() {
     // No window manager is assumed: cover the primary screen ourselves.
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
     TSharedState& g = Shared();
-    g.ProductionSamples = 0;
-    g.LineClearanceDone = false;
-    g.NetWeightDone = false;
+    Weighing().ProductionSamples = 0;
+    Workflow().LineClearanceDone = false;
+    Workflow().NetWeightDone = false;
     MidnightCount = 0;
     g.IniFileName = DefaultIniFileName();
     ReadSetup();
@@ -168,19 +169,19 @@ void TfrmNetW::closeSplash() {
 
 void TfrmNetW::FormActivate() {
     // The login with nobody logged in comes with the operator session.
-    if (Shared().ChartResetPending) {
+    if (Weighing().ChartResetPending) {
         ResetChart();
-        Shared().ChartResetPending = false;
+        Weighing().ChartResetPending = false;
     }
 }
 
 void TfrmNetW::InitStation() {
     TSharedState& g = Shared();
-    g.CurrentAction = FindActionByType('E');
+    Workflow().CurrentAction = FindActionByType('E');
     display().SetChart(SetupSeries());
     ResetSamples();
     ClearStatusDisplay();
-    g.ActionDescription.clear();
+    Workflow().ActionDescription.clear();
     if (g.Setup.MachineNo != 99) OpenScalePort(*Comm1);
     Timer1->setInterval(ReadPrinterTimerInterval());
     const int m = g.Setup.MachineNo;
@@ -188,13 +189,13 @@ void TfrmNetW::InitStation() {
     mnuGLAck->setEnabled(m == 11 || m == 99);
     ReadAutoToggle();
     display().SetText(TStationDisplay::ToggleMode,
-                      g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
-    mnuHead->setVisible(!g.AutoToggle);
-    mnuToggleMode->setChecked(g.AutoToggle);
-    g.AvgWgt.Clear();
+                      Weighing().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    mnuHead->setVisible(!Weighing().AutoToggle);
+    mnuToggleMode->setChecked(Weighing().AutoToggle);
+    Weighing().AvgWgt.Clear();
     ScaleLink->Reset();
-    g.AverageSum = 0;
-    g.AverageCount = 0;
+    Weighing().AverageSum = 0;
+    Weighing().AverageCount = 0;
 }
 
 void TfrmNetW::ClearStatusDisplay() {
@@ -209,22 +210,21 @@ void TfrmNetW::ClearStatusDisplay() {
     // The mode the heads are really in: "Manual" while they toggle by themselves
     // would tell the operator that Space changes the head.
     d.SetText(TStationDisplay::ToggleMode,
-              Shared().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+              Weighing().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
     d.SetText(TStationDisplay::Head, QStringLiteral("LEFT 3"));
 }
 
 void TfrmNetW::ResetOperator() {
-    TSharedState& g = Shared();
-    g.ActionDescription.clear();
-    g.OperatorInitials.clear();
+    Workflow().ActionDescription.clear();
+    Workflow().OperatorInitials.clear();
     ResetSamples();
-    g.CurrentAction = FindActionByType('E');
-    g.CaseCount = 0;
-    g.CaseCountEntered = false;
-    g.ProductionSamples = 0;
+    Workflow().CurrentAction = FindActionByType('E');
+    Workflow().CaseCount = 0;
+    Workflow().CaseCountEntered = false;
+    Weighing().ProductionSamples = 0;
     display().SetText(TStationDisplay::Samples, QStringLiteral("0"));
-    g.Fon = 0;
-    g.SampleSaved = false;
+    Workflow().Fon = 0;
+    Workflow().SampleSaved = false;
     ClearStatusDisplay();
     display().SetText(TStationDisplay::Operator, QString());
     mnuMspec->setEnabled(false);
@@ -232,7 +232,7 @@ void TfrmNetW::ResetOperator() {
     mnuPasswords->setEnabled(false);
     mnuSettings->menuAction()->setEnabled(false);
     mnuAdmin->menuAction()->setEnabled(false);
-    g.CurrentSpec.ClearSpec();
+    Workflow().CurrentSpec.ClearSpec();
 }
 
 void TfrmNetW::EnableTimers(bool on) {
@@ -254,8 +254,7 @@ void TfrmNetW::ClosePorts() {
 
 void TfrmNetW::ToggleAutoMode() {
     // The action is checkable: triggering it has flipped the mark already.
-    TSharedState& g = Shared();
-    g.AutoToggle = mnuToggleMode->isChecked();
+    Weighing().AutoToggle = mnuToggleMode->isChecked();
     QString why;
     if (!WriteAutoToggle(&why))
         ShowMessageBox(QStringLiteral("The toggle mode could not be saved: it holds until the station is "
@@ -263,15 +262,14 @@ void TfrmNetW::ToggleAutoMode() {
                            why,
                        TMsgKind::Error, TMsgButtons::Ok);
     display().SetText(TStationDisplay::ToggleMode,
-                      g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
-    mnuHead->setVisible(!g.AutoToggle);
+                      Weighing().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    mnuHead->setVisible(!Weighing().AutoToggle);
 }
 
 void TfrmNetW::ChangeHead() {
     if (!display().ProductRunning()) return;
-    TSharedState& g = Shared();
     const int n = ReadNumberOfAvgs();
-    const int r = ValidCount(g.CurrentHead) % n;
+    const int r = ValidCount(Weighing().CurrentHead) % n;
     if (r != 0) {
         ShowMessageBox(QString::asprintf("Sample Size of %d weighings must be completed before changing the "
                                          "head.\r\nPlease weigh %d more samples to complete the set.",
@@ -279,8 +277,8 @@ void TfrmNetW::ChangeHead() {
                        TMsgKind::Information, TMsgButtons::Ok);
         return;
     }
-    g.CurrentHead = 1 - g.CurrentHead;
-    mnuHead->setText(g.CurrentHead == 1 ? QStringLiteral("&Right") : QStringLiteral("&Left"));
+    Weighing().CurrentHead = 1 - Weighing().CurrentHead;
+    mnuHead->setText(Weighing().CurrentHead == 1 ? QStringLiteral("&Right") : QStringLiteral("&Left"));
     RedrawChart();
     ShowHeadCounter();
 }
@@ -292,7 +290,7 @@ void TfrmNetW::keyPressEvent(QKeyEvent* e) {
     }
     switch (e->key()) {
     case Qt::Key_Space:
-        if (Shared().AutoToggle)
+        if (Weighing().AutoToggle)
             QApplication::beep();
         else
             ChangeHead();
@@ -309,7 +307,6 @@ void TfrmNetW::keyPressEvent(QKeyEvent* e) {
 }
 
 void TfrmNetW::closeEvent(QCloseEvent* e) {
-    TSharedState& g = Shared();
     if (Cbase() && Cbase()->IsConnected() && !m_closing) {
         if (ShowMessageBox(QStringLiteral("This will end the graph program.\r\n\r\nExit Vorn ?"),
                            TMsgKind::Confirmation, TMsgButtons::OkCancel) != TMsgResult::Ok) {
@@ -318,7 +315,7 @@ void TfrmNetW::closeEvent(QCloseEvent* e) {
         }
         EnableTimers(false);
         ClosePorts();
-        if (!g.ActionList.isEmpty() && ActionTypeAt(g.ActionList, g.CurrentAction) == 'P')
+        if (!Workflow().ActionList.isEmpty() && ActionTypeAt(Workflow().ActionList, Workflow().CurrentAction) == 'P')
             ResetHeadCounters();
     }
     m_closing = true;
@@ -350,5 +347,5 @@ void TfrmNetW::CheckMachineEmpty() {
 }
 
 void TfrmNetW::tmMidnightTimer() {
-    display().SetText(TStationDisplay::Action, QString::number(Shared().CurrentAction));
+    display().SetText(TStationDisplay::Action, QString::number(Workflow().CurrentAction));
 }

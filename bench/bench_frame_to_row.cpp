@@ -9,13 +9,15 @@
 #include "Database.h"
 
 #include "app/fNetW.h"
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
 #include "weighing/uStats.h"
 #include "workflow/uAction.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -120,12 +122,11 @@ int main(int argc, char** argv) {
     TfrmNetW window;
     window.show();
     QApplication::processEvents();
-    TSharedState& g = Shared();
-    g.CurrentSpec.LoadSpec(512);
-    DeriveLimits(g.WeighLimits, g.CurrentSpec, 5);
-    g.WeighLimits.Tare = 12;
-    g.CurrentAction = FindActionByType('P');
-    g.ChosenActionIndex = 1;
+    Workflow().CurrentSpec.LoadSpec(512);
+    DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, 5);
+    Weighing().WeighLimits.Tare = 12;
+    Workflow().CurrentAction = FindActionByType('P');
+    Workflow().ChosenActionIndex = 1;
     StationDisplay().SetText(TStationDisplay::Decl, "340.00");
     StationDisplay().SetProductRunning(true);
     RunSql("truncate table weight"); // ids count from 1 again

@@ -2,10 +2,12 @@
 // data once per set, the sample log's SQL text), with the store at different fill
 // levels to show the cost does not grow with it; and a full RedrawChart of
 // 2 x 20 sets. A bag every second at 60 bags/min leaves 10 ms for 1 %.
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "weighing/uGraph.h"
 #include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,14 +23,14 @@ void setUpProduct() {
     TIniFile(Shared().IniFileName).WriteInteger("Setup", "#OfAvgs", 3);
     TSharedState& g = Shared();
     g.Setup.MachineNo = 5;
-    g.CurrentSpec.DeclWt = 340;
-    g.CurrentSpec.Tolerance = 9;
-    g.CurrentSpec.LoLimit = g.CurrentSpec.HiLimit = 5;
-    DeriveLimits(g.WeighLimits, g.CurrentSpec, 5);
-    g.WeighLimits.Tare = 12;
-    g.ActionList = {{"01 Production", "Prod", 'P', false}};
-    g.CurrentAction = 0;
-    g.AutoToggle = true;
+    Workflow().CurrentSpec.DeclWt = 340;
+    Workflow().CurrentSpec.Tolerance = 9;
+    Workflow().CurrentSpec.LoLimit = Workflow().CurrentSpec.HiLimit = 5;
+    DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, 5);
+    Weighing().WeighLimits.Tare = 12;
+    Workflow().ActionList = {{"01 Production", "Prod", 'P', false}};
+    Workflow().CurrentAction = 0;
+    Weighing().AutoToggle = true;
     StationDisplay().SetText(TStationDisplay::Decl, "340.00");
 }
 } // namespace
@@ -39,8 +41,8 @@ static void BM_ProcessSample(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int h = 0; h < 2; ++h) {
-            Shared().SampleCount[size_t(h)] = fill;
-            Shared().RunningSum[size_t(h)] = 340.0 * fill;
+            Weighing().SampleCount[size_t(h)] = fill;
+            Weighing().RunningSum[size_t(h)] = 340.0 * fill;
         }
         state.ResumeTiming();
         // Exactly the declared weight: no advice, no message; one set in three.
@@ -54,8 +56,8 @@ static void BM_RedrawChart(benchmark::State& state) {
     setUpProduct();
     for (int h = 0; h < 2; ++h) {
         for (int i = 0; i < 80; ++i)
-            Shared().SampleRing[size_t(h)][size_t(i)].Weight = 338 + (i % 5);
-        Shared().SampleCount[size_t(h)] = 80;
+            Weighing().SampleRing[size_t(h)][size_t(i)].Weight = 338 + (i % 5);
+        Weighing().SampleCount[size_t(h)] = 80;
     }
     for (auto _ : state)
         RedrawChart();

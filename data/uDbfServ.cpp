@@ -1,6 +1,6 @@
 #include "data/uDbfServ.h"
 
-#include "app/uWait.h"
+#include "base/uWait.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "data/uExpress.h"
 
-#include "app/uIniFile.h"
+#include "base/uIniFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "weighing/fFilAdj.h"
 
-#include "app/uForms.h"
-#include "app/uPrompts.h"
+#include "base/uForms.h"
+#include "base/uPrompts.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,7 +1,8 @@
 #include "weighing/fScale.h"
 
-#include "app/uPrompts.h"
+#include "base/uPrompts.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -106,18 +107,18 @@ TfrmScaleSettings::TfrmScaleSettings(QWidget* parent) : QDialog(parent) {
 }
 
 TfrmScaleSettings::~TfrmScaleSettings() {
-    if (Shared().ScaleSetupDialog == this) Shared().ScaleSetupDialog = nullptr;
+    if (Weighing().ScaleSetupDialog == this) Weighing().ScaleSetupDialog = nullptr;
 }
 
 void TfrmScaleSettings::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) FormShow();
-    Shared().ScaleSetupDialog = this;
+    Weighing().ScaleSetupDialog = this;
     setCursor(Qt::BlankCursor);
     QDialog::showEvent(e);
 }
 
 void TfrmScaleSettings::hideEvent(QHideEvent* e) {
-    if (Shared().ScaleSetupDialog == this) Shared().ScaleSetupDialog = nullptr;
+    if (Weighing().ScaleSetupDialog == this) Weighing().ScaleSetupDialog = nullptr;
     QDialog::hideEvent(e);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/uShared.h"
+#include "weighing/uWeighState.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "weighing/fTrendChart.h"
 
-#include "app/uShared.h"
+#include "base/uShared.h"
 
 #include <QCategoryAxis>
 #include <QChart>

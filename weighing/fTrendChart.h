@@ -1,7 +1,7 @@
 #pragma once
 // The main window's trend chart: draws whatever the weighing last put in the
 // station display's chart data.
-#include "app/uDisplay.h"
+#include "base/uDisplay.h"
 
 #include <QChartView>
 

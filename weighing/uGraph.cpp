@@ -1,11 +1,13 @@
 #include "weighing/uGraph.h"
 
-#include "app/uShared.h"
+#include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
 #include "data/uSql.h"
 #include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QTime>
 
@@ -27,7 +29,7 @@ TChartData SetupSeries() {
         c.Series[i].Title = QLatin1String(series[i].title);
         c.Series[i].Colour = series[i].colour;
     }
-    const TWeighLimits& l = Shared().WeighLimits;
+    const TWeighLimits& l = Weighing().WeighLimits;
     c.AxisMinimum = l.ChartMinimum;
     c.AxisMaximum = l.ChartMaximum;
     c.AxisIncrement = 0.01;
@@ -35,27 +37,25 @@ TChartData SetupSeries() {
 }
 
 double ClampToChart(double weight) {
-    const TWeighLimits& l = Shared().WeighLimits;
+    const TWeighLimits& l = Weighing().WeighLimits;
     if (weight >= l.ChartMaximum) return l.ChartMaximum;
     if (weight <= l.ChartMinimum) return l.ChartMinimum;
     return weight;
 }
 
 void ResetChart() {
-    TSharedState& g = Shared();
     TChartData c = SetupSeries();
     for (double x : {1.0, 2.0})
         for (int s : {ActualLeft, AverageLeft, ActualRight, AverageRight, Target}) {
-            c.Series[size_t(s)].Points.append({x, g.WeighLimits.Declared});
+            c.Series[size_t(s)].Points.append({x, Weighing().WeighLimits.Declared});
             c.Series[size_t(s)].Labels.append(QString());
         }
     ResetHeadCounters();
-    g.SampleSeq = 0;
+    Weighing().SampleSeq = 0;
     StationDisplay().SetChart(c);
 }
 
 TChartData ComputeChart(int n) {
-    const TSharedState& g = Shared();
     TChartData c = SetupSeries();
     // Sets are made of the samples within tolerance only: a bag outside it is in its
     // slot but in no set.
@@ -73,14 +73,14 @@ TChartData ComputeChart(int n) {
     }
     const int m = std::max({sets[0], sets[1], 2});
     for (int x = 1; x <= m; ++x) {
-        c.Series[Target].Points.append({double(x), g.WeighLimits.Declared});
+        c.Series[Target].Points.append({double(x), Weighing().WeighLimits.Declared});
         c.Series[Target].Labels.append(QString());
     }
     const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm"));
     for (int h = 0; h < 2; ++h) {
         TChartSeriesData& actual = c.Series[h == 0 ? ActualLeft : ActualRight];
         TChartSeriesData& average = c.Series[h == 0 ? AverageLeft : AverageRight];
-        const auto& ring = g.SampleRing[size_t(h)];
+        const auto& ring = Weighing().SampleRing[size_t(h)];
         int at = start[h];
         double sumW = 0, sumG = 0;
         for (int k = 1; k <= sets[h]; ++k) {
@@ -134,7 +134,7 @@ void TGraphSave::Save(const QDateTime& at) const {
 
 void LogSample(const TGraphInfo& sample, int head) {
     TSharedState& g = Shared();
-    g.SampleSaved = true;
+    Workflow().SampleSaved = true;
     TGraphSave row;
     // Machine 7 shares machine 5's weight records.
     row.MachineNo = g.Setup.MachineNo == 7 ? 5 : g.Setup.MachineNo;

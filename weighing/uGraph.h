@@ -1,6 +1,6 @@
 #pragma once
 // The trend chart of set means per head, and the sample and average-weight logs.
-#include "app/uDisplay.h"
+#include "base/uDisplay.h"
 #include "weighing/uLimits.h"
 
 #include <QDateTime>

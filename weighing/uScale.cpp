@@ -1,10 +1,13 @@
 #include "weighing/uScale.h"
 
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uPrompts.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uPrompts.h"
+#include "base/uSettingKeys.h"
+#include "base/uShared.h"
 #include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <cmath>
 
@@ -99,50 +102,48 @@ double NetWeightWindow(int machineNo) {
     }
 }
 
+namespace {
+// `update` marks the port number converted once from the older numbering: read and
+// written by ReadScaleSettings alone.
+const TSettingSection<TScaleSettings> kScaleKeys{"Scale Settings",
+                                                 {
+                                                     {"Scale", &TScaleSettings::ScaleType, "0"},
+                                                     {"Port", &TScaleSettings::Port, "1"},
+                                                     {"Baud", &TScaleSettings::Baud, "9600"},
+                                                     {"Parity", &TScaleSettings::Parity, "0"},
+                                                     {"Stop Bits", &TScaleSettings::StopBits, "0"},
+                                                     {"Data Bits", &TScaleSettings::DataBits, "1"},
+                                                     {"NoAvgs", &TScaleSettings::NoAvgs, "10"},
+                                                     {"ManualCheck", &TScaleSettings::ManualCheck, "0"},
+                                                     {"ValidChar", &TScaleSettings::ValidChar, "O"},
+                                                 }};
+} // namespace
+
 void ReadScaleSettings(TScaleSettings& s) {
     TIniFile f(Shared().IniFileName);
     // Older stations numbered the ports from 0; convert the stored number once.
     if (f.ReadInteger(kScaleSection, QStringLiteral("update"), 0) < 1) {
         int port = f.ReadInteger(kScaleSection, QStringLiteral("Port"), 0) + 1;
         if (port > 4) port = 0;
-        f.WriteInteger(kScaleSection, QStringLiteral("Port"), port);
-        f.WriteInteger(kScaleSection, QStringLiteral("update"), 1);
+        if (!f.WriteInteger(kScaleSection, QStringLiteral("Port"), port) ||
+            !f.WriteInteger(kScaleSection, QStringLiteral("update"), 1))
+            qCWarning(lcScale) << "the converted scale port could not be saved:" << f.LastError();
     }
-    s.ScaleType = f.ReadInteger(kScaleSection, QStringLiteral("Scale"), 0);
-    s.Port = f.ReadInteger(kScaleSection, QStringLiteral("Port"), 1);
-    s.Baud = f.ReadInteger(kScaleSection, QStringLiteral("Baud"), 9600);
-    s.Parity = f.ReadInteger(kScaleSection, QStringLiteral("Parity"), 0);
-    s.StopBits = f.ReadInteger(kScaleSection, QStringLiteral("Stop Bits"), 0);
-    s.DataBits = f.ReadInteger(kScaleSection, QStringLiteral("Data Bits"), 1);
-    s.NoAvgs = f.ReadInteger(kScaleSection, QStringLiteral("NoAvgs"), 10);
-    s.ManualCheck = f.ReadBool(kScaleSection, QStringLiteral("ManualCheck"), false);
-    const QString valid = f.ReadString(kScaleSection, QStringLiteral("ValidChar"), QStringLiteral("O"));
-    s.ValidChar = valid.isEmpty() ? QChar() : valid.at(0);
+    kScaleKeys.Read(f, s);
     s.TakeTypeDefs();
 }
 
 bool WriteScaleSettings(const TScaleSettings& s, QString* error) {
     TIniFile f(Shared().IniFileName);
-    bool ok = true;
-    const auto keep = [&](bool written) {
-        if (!written && ok && error) *error = f.LastError();
-        ok = ok && written;
-    };
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Scale"), s.ScaleType));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Port"), s.Port));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Baud"), s.Baud));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Parity"), s.Parity));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Stop Bits"), s.StopBits));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("Data Bits"), s.DataBits));
-    keep(f.WriteInteger(kScaleSection, QStringLiteral("NoAvgs"), s.NoAvgs));
-    keep(f.WriteBool(kScaleSection, QStringLiteral("ManualCheck"), s.ManualCheck));
-    keep(f.WriteString(kScaleSection, QStringLiteral("ValidChar"),
-                       s.ValidChar.isNull() ? QString() : QString(s.ValidChar)));
-    return ok;
+    return kScaleKeys.Write(f, s, error);
+}
+
+QStringList ScaleSettingKeys() {
+    return QStringList{QStringLiteral("update")} + kScaleKeys.KeyNames();
 }
 
 void OpenScalePort(TComPort& port) {
-    TScaleSettings& s = Shared().ScaleSettings;
+    TScaleSettings& s = Weighing().ScaleSettings;
     ReadScaleSettings(s);
     port.Close();
     if (s.Port <= 0) return;
@@ -216,7 +217,7 @@ void TScaleLink::Drain() {
     // inside a message's event loop would be handled out of order.
     if (m_draining) return;
     m_draining = true;
-    while (m_next < m_frames.size() && !Shared().Busy) {
+    while (m_next < m_frames.size() && !Weighing().Busy) {
         const TFrame frame = m_frames.at(m_next++);
         handleFrame(frame);
     }
@@ -232,7 +233,7 @@ void TScaleLink::Drain() {
 
 void TScaleLink::handleFrame(const TFrame& f) {
     const QByteArray& frame = f.Bytes;
-    const TScaleSettings& s = Shared().ScaleSettings;
+    const TScaleSettings& s = Weighing().ScaleSettings;
     const TScaleReading r = ParseScaleFrame(frame, s);
     if (r.TooShort) {
         qCDebug(lcScale) << "frame too short for the scale type, dropped:" << frame;
@@ -240,11 +241,11 @@ void TScaleLink::handleFrame(const TFrame& f) {
     }
     QString w = r.Weight;
     if (!r.StatusValid) {
-        if (TCalibrateView* cal = Shared().CalibrateDialog) cal->SetScaleWeight(w);
+        if (TCalibrateView* cal = Weighing().CalibrateDialog) cal->SetScaleWeight(w);
         w = QStringLiteral("?");
     }
     m_scaleText = w;
-    if (TScaleSetupView* setup = Shared().ScaleSetupDialog) setup->SetScaleWgt(w);
+    if (TScaleSetupView* setup = Weighing().ScaleSetupDialog) setup->SetScaleWgt(w);
     if (!InScaleRange(r.Value)) {
         qCDebug(lcScale) << "reading out of range or not a number, dropped:" << frame;
         return;
@@ -253,27 +254,26 @@ void TScaleLink::handleFrame(const TFrame& f) {
 }
 
 void TScaleLink::route(double v, bool notSettled, const QString& w, const QDateTime& at) {
-    TSharedState& g = Shared();
-    if (g.BagWeightDialog) {
-        if (!g.ScaleSettings.CheckWeigher) {
+    if (Weighing().BagWeightDialog) {
+        if (!Weighing().ScaleSettings.CheckWeigher) {
             QString compact = w;
             compact.remove(QLatin1Char(' '));
-            g.BagWeightDialog->SetBagActWgt(compact);
+            Weighing().BagWeightDialog->SetBagActWgt(compact);
         }
         return;
     }
-    if (g.CalibrateDialog) {
-        g.CalibrateDialog->SetScaleWeight(w);
+    if (Weighing().CalibrateDialog) {
+        Weighing().CalibrateDialog->SetScaleWeight(w);
         return;
     }
-    if (g.NetWeightDialog) {
+    if (Weighing().NetWeightDialog) {
         routeNetWeight(v);
         return;
     }
-    if (!g.ScaleSettings.LatchMode) m_newBagLatch = false;
-    const double tare = g.WeighLimits.Tare;
+    if (!Weighing().ScaleSettings.LatchMode) m_newBagLatch = false;
+    const double tare = Weighing().WeighLimits.Tare;
     if (!m_newBagLatch && !notSettled && v > tare && StationDisplay().ProductRunning()) {
-        m_newBagLatch = g.ScaleSettings.LatchMode;
+        m_newBagLatch = Weighing().ScaleSettings.LatchMode;
         ProcessSample(v, at);
     } else if (v <= tare) {
         m_newBagLatch = false;
@@ -282,13 +282,13 @@ void TScaleLink::route(double v, bool notSettled, const QString& w, const QDateT
 
 void TScaleLink::routeNetWeight(double v) {
     TSharedState& g = Shared();
-    const double tare = g.WeighLimits.Tare;
-    const double lower = g.CurrentSpec.DeclWt + tare;
+    const double tare = Weighing().WeighLimits.Tare;
+    const double lower = Workflow().CurrentSpec.DeclWt + tare;
     const double window = NetWeightWindow(g.Setup.MachineNo);
-    if (v < lower || v > lower + window || g.CurrentSpec.ProdCode <= 500) return;
+    if (v < lower || v > lower + window || Workflow().CurrentSpec.ProdCode <= 500) return;
     const QString net = QString::number(v - tare, 'g', 15);
-    if (g.NetWeightDialog->LeftWeightEmpty())
-        g.NetWeightDialog->SetLeftWeight(net);
+    if (Weighing().NetWeightDialog->LeftWeightEmpty())
+        Weighing().NetWeightDialog->SetLeftWeight(net);
     else if (v != 0)
-        g.NetWeightDialog->SetRightWeight(net);
+        Weighing().NetWeightDialog->SetRightWeight(net);
 }

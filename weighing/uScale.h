@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TComPort;
 
@@ -62,6 +63,8 @@ double NetWeightWindow(int machineNo);
 void ReadScaleSettings(TScaleSettings& settings);
 // False when the settings file could not be written, with the reason.
 bool WriteScaleSettings(const TScaleSettings& settings, QString* error = nullptr);
+// The keys of `Scale Settings`.
+QStringList ScaleSettingKeys();
 
 // Reads the settings into the shared ScaleSettings and (re)opens the port; a port
 // that does not open is reported and the station goes on without a scale.

@@ -1,10 +1,12 @@
 #include "weighing/uStats.h"
 
-#include "app/uPrompts.h"
-#include "app/uShared.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fWarning.h"
 #include "weighing/uGraph.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QDateTime>
 
@@ -56,11 +58,11 @@ bool percentTolerance(int machine, double declared, int grind, double& p) {
 }
 
 bool isCheckWeigher() {
-    return Shared().ScaleSettings.CheckWeigher;
+    return Weighing().ScaleSettings.CheckWeigher;
 }
 
 char currentActionType() {
-    return ActionTypeAt(Shared().ActionList, Shared().CurrentAction);
+    return ActionTypeAt(Workflow().ActionList, Workflow().CurrentAction);
 }
 
 // Set while a modal message is up, so the scale link leaves its bytes in the port.
@@ -118,14 +120,13 @@ void DeriveLimits(TWeighLimits& l, const TMspec& product, int m) {
 }
 
 int ValidCount(int head) {
-    return Shared().SampleCount[size_t(head)] - Shared().RejectCount[size_t(head)];
+    return Weighing().SampleCount[size_t(head)] - Weighing().RejectCount[size_t(head)];
 }
 
 int ValidSlots(int head, std::array<int, kSlotsPerHead>& out) {
-    const TSharedState& g = Shared();
-    const auto& ring = g.SampleRing[size_t(head)];
+    const auto& ring = Weighing().SampleRing[size_t(head)];
     int n = 0;
-    for (int slot = 1; slot <= g.SampleCount[size_t(head)]; ++slot)
+    for (int slot = 1; slot <= Weighing().SampleCount[size_t(head)]; ++slot)
         if (!ring[size_t(slot - 1)].OutOfTolerance) out[size_t(n++)] = slot;
     return n;
 }
@@ -135,7 +136,7 @@ void ShowHeadCounter() {
 }
 
 void ShowHeadCounter(int n) {
-    const int h = Shared().CurrentHead;
+    const int h = Weighing().CurrentHead;
     display().SetText(TStationDisplay::Head, (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
                                                  QString::number(n - ValidCount(h) % n));
     display().SetColours(TStationDisplay::Head,
@@ -143,16 +144,15 @@ void ShowHeadCounter(int n) {
 }
 
 void ResetHeadCounters() {
-    TSharedState& g = Shared();
-    g.SampleCount.fill(0);
-    g.RejectCount.fill(0);
-    g.RunningSum.fill(0);
-    g.AdjustScore.fill(0);
+    Weighing().SampleCount.fill(0);
+    Weighing().RejectCount.fill(0);
+    Weighing().RunningSum.fill(0);
+    Weighing().AdjustScore.fill(0);
 }
 
 void ResetSamples() {
     ResetHeadCounters();
-    Shared().CurrentHead = 0;
+    Weighing().CurrentHead = 0;
 }
 
 int AdjustStep(double dev) {
@@ -187,30 +187,29 @@ TFillAdvice MakeFillAdvice(double declared, double wa, int head, double fillAdju
 }
 
 void FillAdjustCheck(int h) {
-    TSharedState& g = Shared();
     const size_t hh = size_t(h);
     const int n = ReadNumberOfAvgs();
     double sum = 0;
     int taken = 0;
     // The set just completed: the newest N samples within tolerance.
-    for (int slot = g.SampleCount[hh]; slot >= 1 && taken < n; --slot) {
-        const TGraphInfo& s = g.SampleRing[hh][size_t(slot - 1)];
+    for (int slot = Weighing().SampleCount[hh]; slot >= 1 && taken < n; --slot) {
+        const TGraphInfo& s = Weighing().SampleRing[hh][size_t(slot - 1)];
         if (s.OutOfTolerance) continue;
         sum += s.Weight;
         ++taken;
     }
     if (taken == 0) return;
     const double wa = sum / taken;
-    const double declared = g.WeighLimits.Declared;
+    const double declared = Weighing().WeighLimits.Declared;
     const double diff = wa - declared;
     if (diff == 0) {
-        g.AdjustScore[hh] = 0;
+        Weighing().AdjustScore[hh] = 0;
         return;
     }
-    const double sigma = h == 0 ? g.WeighLimits.SigmaLeft : g.WeighLimits.SigmaRight;
+    const double sigma = h == 0 ? Weighing().WeighLimits.SigmaLeft : Weighing().WeighLimits.SigmaRight;
     const double dev = sigma != 0 ? std::fabs(diff) / sigma : std::fabs(diff);
     const int step = AdjustStep(dev);
-    int& score = g.AdjustScore[hh];
+    int& score = Weighing().AdjustScore[hh];
     bool due;
     if (diff > 0) {
         score = score > 0 ? score + step : step;
@@ -223,17 +222,17 @@ void FillAdjustCheck(int h) {
     {
         TBusy busy;
         const TFillAdvice advice = MakeFillAdvice(
-            declared, wa, h, h == 0 ? g.WeighLimits.FillAdjustLeft : g.WeighLimits.FillAdjustRight);
+            declared, wa, h, h == 0 ? Weighing().WeighLimits.FillAdjustLeft : Weighing().WeighLimits.FillAdjustRight);
         ShowFillAdjustDialog(advice, !isCheckWeigher());
     }
-    g.AdjustScore[hh] = 0;
+    Weighing().AdjustScore[hh] = 0;
 }
 
 void ProcessSample(double gross, const QDateTime& at) {
     TSharedState& g = Shared();
-    const int h = g.CurrentHead;
+    const int h = Weighing().CurrentHead;
     const size_t hh = size_t(h);
-    const TWeighLimits& lim = g.WeighLimits;
+    const TWeighLimits& lim = Weighing().WeighLimits;
     const int m = g.Setup.MachineNo;
     // The set size is read once per sample, at the moment of use.
     const int n = ReadNumberOfAvgs();
@@ -244,36 +243,36 @@ void ProcessSample(double gross, const QDateTime& at) {
 
     if (isCheckWeigher()) {
         // Several readings of the check weigher make one sample.
-        if (g.ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum)) return;
-        g.AverageCount += 1;
-        g.AverageSum += x;
-        if (g.AverageCount < g.ScaleSettings.NoAvgs) return;
-        x = g.AverageSum / g.AverageCount;
-        g.AverageSum = 0;
-        g.AverageCount = 0;
+        if (Weighing().ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum)) return;
+        Weighing().AverageCount += 1;
+        Weighing().AverageSum += x;
+        if (Weighing().AverageCount < Weighing().ScaleSettings.NoAvgs) return;
+        x = Weighing().AverageSum / Weighing().AverageCount;
+        Weighing().AverageSum = 0;
+        Weighing().AverageCount = 0;
     }
     display().SetText(TStationDisplay::OffTarget, fixed2(x - lim.Declared));
     display().SetText(TStationDisplay::ProdMin, fixed2(lim.Declared - lim.Tolerance));
 
-    if (g.SampleCount[hh] < kSlotsPerHead) g.SampleCount[hh] += 1;
-    const int slotNo = g.SampleCount[hh];
-    TGraphInfo& slot = g.SampleRing[hh][size_t(slotNo - 1)];
+    if (Weighing().SampleCount[hh] < kSlotsPerHead) Weighing().SampleCount[hh] += 1;
+    const int slotNo = Weighing().SampleCount[hh];
+    TGraphInfo& slot = Weighing().SampleRing[hh][size_t(slotNo - 1)];
     std::snprintf(slot.TimeText, sizeof slot.TimeText, "%02d:%02d", at.time().hour(), at.time().minute());
     slot.Date = at.date();
     slot.TakenAtMs = at.toMSecsSinceEpoch();
     slot.Weight = x;
     slot.Reject = false;
     slot.OutOfTolerance = false;
-    slot.Seq = g.SampleSeq++;
-    g.RunningSum[hh] += x;
+    slot.Seq = Weighing().SampleSeq++;
+    Weighing().RunningSum[hh] += x;
 
     // A bag outside the tolerance is counted and reported, but completes no set: it
     // neither moves the head nor draws the chart nor scores the filler.
     const bool rejected = !isCheckWeigher() && (x < lim.Minimum || x > lim.Maximum);
     if (rejected) {
         slot.OutOfTolerance = true;
-        g.RejectCount[hh] += 1;
-        g.RunningSum[hh] -= x;
+        Weighing().RejectCount[hh] += 1;
+        Weighing().RunningSum[hh] -= x;
         TBusy busy;
         ShowMessageBox(x < lim.Minimum ? QStringLiteral("Sample is below Minimum tolerance.")
                                        : QStringLiteral("Sample is above Maximum tolerance."),
@@ -281,16 +280,16 @@ void ProcessSample(double gross, const QDateTime& at) {
     }
 
     const int v = ValidCount(h);
-    const double average = v >= 1 ? g.RunningSum[hh] / v : 0.0;
+    const double average = v >= 1 ? Weighing().RunningSum[hh] / v : 0.0;
     slot.RunningAverage = average;
     display().SetText(TStationDisplay::Average, fixed2(average));
 
-    if (g.ChosenActionIndex == 1) {
-        g.ProductionSamples += 1;
-        display().SetText(TStationDisplay::Samples, QString::number(g.ProductionSamples));
+    if (Workflow().ChosenActionIndex == 1) {
+        Weighing().ProductionSamples += 1;
+        display().SetText(TStationDisplay::Samples, QString::number(Weighing().ProductionSamples));
     }
     display().SetText(TStationDisplay::Message, QStringLiteral("Message..."));
-    g.AvgWgt.Average = displayedNumber(TStationDisplay::Average);
+    Weighing().AvgWgt.Average = displayedNumber(TStationDisplay::Average);
 
     const double declaredShown = displayedNumber(TStationDisplay::Decl);
     const QColor background = average < declaredShown ? QColor(Qt::red)
@@ -303,13 +302,13 @@ void ProcessSample(double gross, const QDateTime& at) {
     // A set is N valid samples: a head whose samples were all rejected has none.
     if (!rejected && v > 0 && v % n == 0) {
         StationDisplay().SetChart(ComputeChart(n));
-        if (g.AutoToggle) g.CurrentHead = 1 - g.CurrentHead;
+        if (Weighing().AutoToggle) Weighing().CurrentHead = 1 - Weighing().CurrentHead;
     }
     ShowHeadCounter(n);
 
     const char type = currentActionType();
     if (type == 'P' || isCheckWeigher()) LogSample(slot, h);
-    if (type == 'P' && g.SampleCount[hh] >= 498) ResetHeadCounters();
+    if (type == 'P' && Weighing().SampleCount[hh] >= 498) ResetHeadCounters();
     if (!rejected && !isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
         TBusy busy;
         ShowProductionWarning();

@@ -1,6 +1,6 @@
 #include "workflow/fMspec.h"
 
-#include "app/uPrompts.h"
+#include "base/uPrompts.h"
 #include "workflow/fSearch.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "workflow/fSearch.h"
 
-#include "app/uPrompts.h"
+#include "base/uPrompts.h"
 #include "data/uSql.h"
 #include "workflow/uMspec.h"
 

@@ -1,14 +1,15 @@
 #include "workflow/uAction.h"
 
-#include "app/uShared.h"
+#include "base/uShared.h"
 #include "data/uExpress.h"
+#include "workflow/uWorkState.h"
 
 namespace {
 QString trimmedCode(char c) { return QString(QLatin1Char(c)).trimmed(); }
 } // namespace
 
 void LoadActions() {
-    TActionArray& list = Shared().ActionList;
+    TActionArray& list = Workflow().ActionList;
     list.clear();
     const int m = Shared().Setup.MachineNo;
     TSQLStatement st(Cbase());
@@ -27,7 +28,7 @@ void LoadActions() {
 }
 
 int FindActionByType(char code) {
-    const TActionArray& list = Shared().ActionList;
+    const TActionArray& list = Workflow().ActionList;
     const QString wanted = trimmedCode(code);
     for (int i = 0; i < list.size(); ++i)
         if (trimmedCode(list[i].ActionType) == wanted)
@@ -46,7 +47,7 @@ QString ActionName(int index) {
     case PseudoAction::SafetyWait:
         return QStringLiteral("Safety Wait");
     default: {
-        const TActionArray& list = Shared().ActionList;
+        const TActionArray& list = Workflow().ActionList;
         return index >= 0 && index < list.size() ? list[index].LongName : QString();
     }
     }

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 
-#include "app/uHelpers.h"
-#include "app/uPrompts.h"
+#include "base/uHelpers.h"
+#include "base/uPrompts.h"
 
 #include <QApplication>
 #include <QDir>

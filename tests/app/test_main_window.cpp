@@ -6,12 +6,14 @@
 #include "StationWindow.h"
 #include "TestEnv.h"
 
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "weighing/fTrendChart.h"
 #include "workflow/uAction.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QAction>
 #include <QLabel>
@@ -66,8 +68,8 @@ TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
     EXPECT_EQ(text("lblMachineEmpty"), "Message...");
     EXPECT_FALSE(window->txtQAOK->isVisible());
     EXPECT_FALSE(window->shpNotify->isVisible());
-    EXPECT_EQ(Shared().ActionList.size(), 19);
-    EXPECT_EQ(Shared().CurrentAction, 18) << "the first action of type E";
+    EXPECT_EQ(Workflow().ActionList.size(), 19);
+    EXPECT_EQ(Workflow().CurrentAction, 18) << "the first action of type E";
     EXPECT_EQ(ActionName(18), "18 End of Shift");
     EXPECT_FALSE(window->mnuMspec->isEnabled());
     EXPECT_FALSE(window->mnuPBatch->isEnabled());
@@ -137,10 +139,10 @@ TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->mnuHead->isVisible());
     window->ChangeHead();
-    EXPECT_EQ(Shared().CurrentHead, 0) << "no product running: nothing";
+    EXPECT_EQ(Weighing().CurrentHead, 0) << "no product running: nothing";
     RunningProduct product;
     product.Apply();
-    Shared().AutoToggle = false;
+    Weighing().AutoToggle = false;
     ProcessSample(352);
     ProcessSample(352);
     prompts.Expect(
@@ -148,14 +150,14 @@ TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
         "samples to complete the set.");
     QTest::keyClick(window.get(), Qt::Key_Space);
     EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Information);
-    EXPECT_EQ(Shared().CurrentHead, 0);
+    EXPECT_EQ(Weighing().CurrentHead, 0);
     ProcessSample(352);
     QTest::keyClick(window.get(), Qt::Key_Space);
-    EXPECT_EQ(Shared().CurrentHead, 1);
+    EXPECT_EQ(Weighing().CurrentHead, 1);
     EXPECT_EQ(window->mnuHead->text(), "&Right");
     EXPECT_EQ(text("txtHead"), "RIGHT 3");
     window->mnuHead->trigger();
-    EXPECT_EQ(Shared().CurrentHead, 0) << "head 1 has no sample: 0 of a set is complete";
+    EXPECT_EQ(Weighing().CurrentHead, 0) << "head 1 has no sample: 0 of a set is complete";
     EXPECT_EQ(window->mnuHead->text(), "&Left");
 }
 
@@ -163,24 +165,24 @@ TEST_F(MainWindow, SpaceOnlyBeepsWhileTheHeadsToggleThemselves) {
     ASSERT_TRUE(Open());
     RunningProduct product;
     product.Apply();
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     QTest::keyClick(window.get(), Qt::Key_Space);
-    EXPECT_EQ(Shared().CurrentHead, 0);
+    EXPECT_EQ(Weighing().CurrentHead, 0);
     // Shift+Space is not a key of the station's.
-    Shared().AutoToggle = false;
+    Weighing().AutoToggle = false;
     QTest::keyClick(window.get(), Qt::Key_Space, Qt::ShiftModifier);
-    EXPECT_EQ(Shared().CurrentHead, 0);
+    EXPECT_EQ(Weighing().CurrentHead, 0);
 }
 
 TEST_F(MainWindow, AutoToggleCommandFlipsTheModeAndStoresIt) {
     ASSERT_TRUE(Open());
     window->mnuToggleMode->trigger();
-    EXPECT_FALSE(Shared().AutoToggle);
+    EXPECT_FALSE(Weighing().AutoToggle);
     EXPECT_EQ(text("txtToggleMode"), "Manual");
     EXPECT_TRUE(window->mnuHead->isVisible());
     EXPECT_FALSE(TIniFile(IniFile()).ReadBool("Start Up", "Auto Toggle", true));
     window->mnuToggleMode->trigger();
-    EXPECT_TRUE(Shared().AutoToggle);
+    EXPECT_TRUE(Weighing().AutoToggle);
     EXPECT_EQ(text("txtToggleMode"), "Auto");
     EXPECT_FALSE(window->mnuHead->isVisible());
 }
@@ -190,7 +192,7 @@ TEST_F(MainWindow, ShortcutsWorkWithoutOpeningTheMenu) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_FALSE(Shared().AutoToggle) << "Ctrl+A is AutoToggle";
+    EXPECT_FALSE(Weighing().AutoToggle) << "Ctrl+A is AutoToggle";
     EXPECT_EQ(text("txtToggleMode"), "Manual");
     // A disabled command's key does nothing (no dialog, no message).
     QTest::keyClick(window.get(), Qt::Key_F4);
@@ -210,12 +212,12 @@ TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
 
     RunningProduct product;
     product.Apply(); // a production action is current
-    Shared().SampleCount[0] = 7;
+    Weighing().SampleCount[0] = 7;
     prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Ok);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->timerNotification->isActive());
     EXPECT_FALSE(window->Timer1->isActive());
-    EXPECT_EQ(Shared().SampleCount[0], 0) << "closing in production resets the head counters";
+    EXPECT_EQ(Weighing().SampleCount[0], 0) << "closing in production resets the head counters";
 }
 
 TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {

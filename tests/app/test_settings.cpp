@@ -1,10 +1,11 @@
 #include "TestEnv.h"
 
-#include "app/uIniFile.h"
-#include "app/uSetup.h"
-#include "app/uShared.h"
+#include "base/uIniFile.h"
+#include "base/uSetup.h"
+#include "base/uShared.h"
 #include "data/uExpress.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ TEST(Settings, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.SATOPaperSize, -1);
     EXPECT_EQ(s.SATOPaperSource, -1);
     EXPECT_EQ(s.SATOPrinter, "");
-    EXPECT_TRUE(Shared().AutoToggle);
+    EXPECT_TRUE(Weighing().AutoToggle);
     EXPECT_EQ(ReadNumberOfAvgs(), 3);
     EXPECT_EQ(ReadPrinterTimerInterval(), 100);
     EXPECT_EQ(ReadPrinterBaud(), 9600);
@@ -79,7 +80,7 @@ TEST(Settings, NamesAreComparedWithoutCase) {
     EXPECT_EQ(Shared().Setup.Path, "/srv/netw");
     EXPECT_EQ(Shared().Setup.ServerName, "plant-dbf");
     EXPECT_EQ(Shared().Setup.ServerPort, 7001);
-    EXPECT_FALSE(Shared().AutoToggle);
+    EXPECT_FALSE(Weighing().AutoToggle);
 }
 
 TEST(Settings, NumberOfAvgsIsAtLeastOne) {
@@ -150,12 +151,12 @@ TEST(Settings, SectionWrittenAsSetupAndAsSETUPIsOneSection) {
 
 TEST(Settings, AutoToggleRoundTripsAsOneAndZero) {
     StationFixture fx;
-    Shared().AutoToggle = false;
+    Weighing().AutoToggle = false;
     WriteAutoToggle();
     EXPECT_TRUE(fx.ReadIni().contains("Auto Toggle=0"));
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     ReadAutoToggle();
-    EXPECT_FALSE(Shared().AutoToggle);
+    EXPECT_FALSE(Weighing().AutoToggle);
 }
 
 TEST(Settings, FileNameFollowsTheExecutable) {

@@ -5,9 +5,10 @@
 #include "TestEnv.h"
 
 #include "app/fNetW.h"
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
+#include "workflow/uWorkState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ TEST_F(StartUp, WithTheDatabaseTheStationComesUpFullScreenWithItsSettings) {
     EXPECT_EQ(Shared().Setup.Machine, "07");
     EXPECT_EQ(Shared().Setup.MachineNo, 7);
     EXPECT_EQ(Shared().IniFileName, DefaultIniFileName());
-    EXPECT_EQ(Shared().CurrentSpec.ProdCode, -1);
+    EXPECT_EQ(Workflow().CurrentSpec.ProdCode, -1);
     EXPECT_EQ(w.geometry(), QGuiApplication::primaryScreen()->geometry());
     EXPECT_TRUE(w.Comm1->IsOpen()) << "the scale port opens at start-up";
     ASSERT_NE(Cbase(), nullptr);

@@ -10,12 +10,13 @@
 #include "TestEnv.h"
 #include "scaleframes.h"
 
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "data/uRecWriter.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -100,7 +101,7 @@ TEST(Outage, EveryBagIsRecordedOnceThroughStopKillAndFreeze) {
         "frozen", [&] { ASSERT_TRUE(server.Freeze()); }, [&] { ASSERT_TRUE(server.Thaw()); });
     ASSERT_TRUE(WaitFor([&] { return sent.size() == kBags; }, std::chrono::seconds(40)));
     // The last frame is read and weighed before the queue is looked at.
-    ASSERT_TRUE(WaitFor([&] { return Shared().SampleSeq == kBags; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor([&] { return Weighing().SampleSeq == kBags; }, std::chrono::seconds(5)));
     ASSERT_TRUE(WaitFor([&] { return writer.Waiting() == 0; }, std::chrono::seconds(30)))
         << writer.Waiting() << " records still waiting: " << writer.StateText().toStdString();
 

@@ -7,14 +7,16 @@
 #include "StationWindow.h"
 #include "TestEnv.h"
 
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uStats.h"
 #include "workflow/uAction.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QLabel>
 #include <QLineSeries>
@@ -47,13 +49,12 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ASSERT_TRUE(window->DbfClient()->WaitConnected(3000));
 
     // A product running, as the change-over leaves it: 4711, 454 g, bag 14 g.
-    TSharedState& g = Shared();
-    g.CurrentSpec.LoadSpec(4711);
-    ASSERT_EQ(g.CurrentSpec.ProdCode, 4711);
-    DeriveLimits(g.WeighLimits, g.CurrentSpec, 10);
-    g.WeighLimits.Tare = 14;
-    g.CurrentAction = FindActionByType('P');
-    g.ChosenActionIndex = 1;
+    Workflow().CurrentSpec.LoadSpec(4711);
+    ASSERT_EQ(Workflow().CurrentSpec.ProdCode, 4711);
+    DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, 10);
+    Weighing().WeighLimits.Tare = 14;
+    Workflow().CurrentAction = FindActionByType('P');
+    Workflow().ChosenActionIndex = 1;
     StationDisplay().SetText(TStationDisplay::Decl, "454.00");
     StationDisplay().SetProductRunning(true);
     EXPECT_TRUE(window->mnuVprod->isEnabled());
@@ -69,7 +70,7 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
               {"scale", "--port", pty.DeviceEnd(), "--type", "Sartorius", "--left", "455.0", "--right",
                "453.2", "--fixed", "--set", "3", "--bpm", "300", "--count", "12", "--tare", "14"});
     ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return g.ProductionSamples >= 12; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitFor([&] { return Weighing().ProductionSamples >= 12; }, std::chrono::seconds(20)));
     sim.waitForFinished(5000);
 
     const auto label = [&](const char* name) { return window->findChild<QLabel*>(name)->text(); };

@@ -5,7 +5,7 @@
 #include "Pty.h"
 #include "TestEnv.h"
 
-#include "app/uIniFile.h"
+#include "base/uIniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // written, and then: the write changed that key's line, or added it (with its
 // section when that was missing), and kept every other byte of the file; the key
 // reads back as written; no other key reads differently.
-#include "app/uIniFile.h"
+#include "base/uIniFile.h"
 
 #include <QDir>
 #include <QFile>

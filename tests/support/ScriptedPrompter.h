@@ -1,7 +1,7 @@
 #pragma once
 // Answers the station's message boxes from a script and records every one of
 // them. A message nobody expected fails the test.
-#include "app/uPrompts.h"
+#include "base/uPrompts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,9 @@
 #pragma once
 // A product running at the station, set up as the change-over would leave it.
-#include "app/uShared.h"
+#include "base/uShared.h"
 #include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 struct RunningProduct {
     int Machine = 5;
@@ -18,29 +20,29 @@ struct RunningProduct {
     void Apply() const {
         TSharedState& g = Shared();
         g.Setup.MachineNo = Machine;
-        g.CurrentSpec.ClearSpec();
-        g.CurrentSpec.ProdCode = ProductCode;
-        g.CurrentSpec.DeclWt = Declared;
-        g.CurrentSpec.Target = Target;
-        g.CurrentSpec.Tolerance = Tolerance;
-        g.CurrentSpec.LoLimit = LoLimit;
-        g.CurrentSpec.HiLimit = HiLimit;
-        g.CurrentSpec.GriNd = 1;
+        Workflow().CurrentSpec.ClearSpec();
+        Workflow().CurrentSpec.ProdCode = ProductCode;
+        Workflow().CurrentSpec.DeclWt = Declared;
+        Workflow().CurrentSpec.Target = Target;
+        Workflow().CurrentSpec.Tolerance = Tolerance;
+        Workflow().CurrentSpec.LoLimit = LoLimit;
+        Workflow().CurrentSpec.HiLimit = HiLimit;
+        Workflow().CurrentSpec.GriNd = 1;
         for (int m = 1; m <= 22; ++m) {
-            g.CurrentSpec.SetSigmaLeft(m, Sigma);
-            g.CurrentSpec.SetSigmaRight(m, Sigma);
+            Workflow().CurrentSpec.SetSigmaLeft(m, Sigma);
+            Workflow().CurrentSpec.SetSigmaRight(m, Sigma);
         }
         // Only machine 1 has fill-adjust values, as the product table holds them.
-        g.CurrentSpec.SetFillAdjustLeft(1, FillAdjust);
-        g.CurrentSpec.SetFillAdjustRight(1, FillAdjust);
-        DeriveLimits(g.WeighLimits, g.CurrentSpec, Machine);
-        g.WeighLimits.Tare = Tare;
-        g.ActionList = {{"00 Start of Shift", "Start", 'S', false},
+        Workflow().CurrentSpec.SetFillAdjustLeft(1, FillAdjust);
+        Workflow().CurrentSpec.SetFillAdjustRight(1, FillAdjust);
+        DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, Machine);
+        Weighing().WeighLimits.Tare = Tare;
+        Workflow().ActionList = {{"00 Start of Shift", "Start", 'S', false},
                         {"01 Production", "Prod", 'P', false},
                         {"02 Pause", "Pause", 'D', false},
                         {"03 Standby", "Standby", ' ', false}};
-        g.CurrentAction = ActionType == 'P' ? 1 : ActionType == 'S' ? 0 : ActionType == 'D' ? 2 : 3;
-        g.ChosenActionIndex = g.CurrentAction;
+        Workflow().CurrentAction = ActionType == 'P' ? 1 : ActionType == 'S' ? 0 : ActionType == 'D' ? 2 : 3;
+        Workflow().ChosenActionIndex = Workflow().CurrentAction;
         StationDisplay().SetText(TStationDisplay::Decl, QString::asprintf("%.2f", Declared));
         StationDisplay().SetProductRunning(true);
     }

@@ -2,8 +2,8 @@
 
 #include "TestEnv.h"
 
-#include "app/uSetup.h"
-#include "app/uShared.h"
+#include "base/uSetup.h"
+#include "base/uShared.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 
-#include "app/uShared.h"
+#include "base/uShared.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,9 +2,10 @@
 #include "Station.h"
 #include "TestEnv.h"
 
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "weighing/uGraph.h"
+#include "weighing/uWeighState.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,12 @@ protected:
     // `count` valid samples of head h; slot i weighs base + i, its run average 340.
     void fill(int h, int count, double base = 330) {
         for (int i = 1; i <= count; ++i) {
-            TGraphInfo& s = Shared().SampleRing[size_t(h)][size_t(i - 1)];
+            TGraphInfo& s = Weighing().SampleRing[size_t(h)][size_t(i - 1)];
             s.Weight = base + i;
             s.RunningAverage = 340;
             std::snprintf(s.TimeText, sizeof s.TimeText, "%02d:%02d", 8, i % 60);
         }
-        Shared().SampleCount[size_t(h)] = count;
+        Weighing().SampleCount[size_t(h)] = count;
     }
     static QVector<double> ys(const TChartSeriesData& s) {
         QVector<double> out;
@@ -88,7 +89,7 @@ TEST_F(Chart, ActualWeightsAreClampedToTheAxisAveragesAreNot) {
     EXPECT_DOUBLE_EQ(ClampToChart(10), 320);
     EXPECT_DOUBLE_EQ(ClampToChart(341.5), 341.5);
     fill(0, 3, 997); // 998, 999, 1000
-    Shared().SampleRing[0][0].RunningAverage = 1000;
+    Weighing().SampleRing[0][0].RunningAverage = 1000;
     const TChartData c = ComputeChart(3);
     EXPECT_DOUBLE_EQ(c.Series[0].Points[0].y(), 360);
     EXPECT_DOUBLE_EQ(c.Series[1].Points[0].y(), (1000 + 340 + 340) / 3.0);
@@ -96,15 +97,15 @@ TEST_F(Chart, ActualWeightsAreClampedToTheAxisAveragesAreNot) {
 
 TEST_F(Chart, ResetStartsFromTheDeclaredWeightAndEmptiesTheCounters) {
     fill(0, 9);
-    Shared().AdjustScore[0] = 6;
-    Shared().SampleSeq = 44;
-    Shared().CurrentHead = 1;
+    Weighing().AdjustScore[0] = 6;
+    Weighing().SampleSeq = 44;
+    Weighing().CurrentHead = 1;
     ResetChart();
     const TChartData& c = StationDisplay().Chart();
     for (const TChartSeriesData& s : c.Series)
         EXPECT_EQ(ys(s), (QVector<double>{340, 340})) << s.Title.toStdString();
-    EXPECT_EQ(Shared().SampleCount[0], 0);
-    EXPECT_EQ(Shared().AdjustScore[0], 0);
-    EXPECT_EQ(Shared().SampleSeq, 0);
-    EXPECT_EQ(Shared().CurrentHead, 1) << "the head is not the chart's";
+    EXPECT_EQ(Weighing().SampleCount[0], 0);
+    EXPECT_EQ(Weighing().AdjustScore[0], 0);
+    EXPECT_EQ(Weighing().SampleSeq, 0);
+    EXPECT_EQ(Weighing().CurrentHead, 1) << "the head is not the chart's";
 }

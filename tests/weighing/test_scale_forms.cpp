@@ -2,10 +2,11 @@
 #include "TestEnv.h"
 
 #include "app/fAbout.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,9 +40,9 @@ TEST(ScaleSetupForm, ShowsTheStoredSettings) {
     EXPECT_TRUE(dlg.cbxManualRej->isChecked());
     EXPECT_TRUE(dlg.ebxNoAvgs->isEnabled());
     EXPECT_EQ(dlg.lblNoAvg->text(), "# Of Wgts To Average");
-    EXPECT_EQ(Shared().ScaleSetupDialog, &dlg);
+    EXPECT_EQ(Weighing().ScaleSetupDialog, &dlg);
     dlg.close();
-    EXPECT_EQ(Shared().ScaleSetupDialog, nullptr);
+    EXPECT_EQ(Weighing().ScaleSetupDialog, nullptr);
 }
 
 TEST(ScaleSetupForm, AveragingControlsOnlyForTheCheckWeigher) {
@@ -103,7 +104,7 @@ TEST(ScaleSetupForm, CancelChangesNothing) {
 TEST(ScaleSetupForm, LiveReadingIsShown) {
     StationFixture fx;
     fx.WriteIni("[Scale Settings]\nupdate=1\nScale=0\n");
-    ReadScaleSettings(Shared().ScaleSettings);
+    ReadScaleSettings(Weighing().ScaleSettings);
     TfrmScaleSettings dlg;
     dlg.show();
     TScaleLink link;

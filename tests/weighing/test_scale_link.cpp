@@ -4,9 +4,11 @@
 #include "TestEnv.h"
 #include "scaleframes.h"
 
-#include "app/uShared.h"
+#include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,7 @@ protected:
         product.Apply();
     }
     void use(int type, char valid = 'O') {
-        TScaleSettings& s = Shared().ScaleSettings;
+        TScaleSettings& s = Weighing().ScaleSettings;
         s.ScaleType = type;
         s.ValidChar = QLatin1Char(valid);
         s.TakeTypeDefs();
@@ -50,9 +52,9 @@ protected:
     // Sends one frame of the current scale type and returns the net weight shown,
     // or "" when no sample was taken.
     QString send(double gross, plant::TFrameOptions opt = {}) {
-        opt.ValidChar = char(Shared().ScaleSettings.ValidChar.toLatin1());
+        opt.ValidChar = char(Weighing().ScaleSettings.ValidChar.toLatin1());
         StationDisplay().SetText(TStationDisplay::Wgt, QString());
-        link.TakeChunk(plant::MakeScaleFrame(Shared().ScaleSettings.ScaleType, gross, opt));
+        link.TakeChunk(plant::MakeScaleFrame(Weighing().ScaleSettings.ScaleType, gross, opt));
         return StationDisplay().Text(TStationDisplay::Wgt);
     }
 
@@ -102,56 +104,56 @@ TEST_F(ScaleLink, MachinesWithoutTareSubtractionShowTheGrossReading) {
 TEST_F(ScaleLink, CheckWeigherWithAWrongStatusIsShownAsQuestionMarkAndDropped) {
     use(ChkWeight);
     ScaleSetup setup;
-    Shared().ScaleSetupDialog = &setup;
+    Weighing().ScaleSetupDialog = &setup;
     plant::TFrameOptions bad;
     bad.StatusOk = false;
     EXPECT_EQ(send(354.5, bad), "");
     EXPECT_EQ(setup.texts.last(), "?");
     EXPECT_EQ(send(354.5), "342.50");
     EXPECT_EQ(setup.texts.last(), "  354.50");
-    Shared().ScaleSetupDialog = nullptr;
+    Weighing().ScaleSetupDialog = nullptr;
 }
 
 TEST_F(ScaleLink, CheckWeigherBadStatusShowsTheWeightOnTheCalibrationDialog) {
     use(ChkWeight);
     Calibrate cal;
-    Shared().CalibrateDialog = &cal;
+    Weighing().CalibrateDialog = &cal;
     plant::TFrameOptions bad;
     bad.StatusOk = false;
     send(354.5, bad);
     EXPECT_EQ(cal.texts, QStringList{"  354.50"}) << "the weight, then nothing routed: '?' is not a number";
-    Shared().CalibrateDialog = nullptr;
+    Weighing().CalibrateDialog = nullptr;
 }
 
 TEST_F(ScaleLink, OpenDialogsTakeTheReadingFirstMatchWins) {
     BagWeight bag;
     Calibrate cal;
-    Shared().BagWeightDialog = &bag;
-    Shared().CalibrateDialog = &cal;
+    Weighing().BagWeightDialog = &bag;
+    Weighing().CalibrateDialog = &cal;
     EXPECT_EQ(send(24.5), "") << "no sample while a weighing dialog is open";
     EXPECT_EQ(bag.texts, QStringList{"24.50"}) << "blanks removed";
     EXPECT_TRUE(cal.texts.isEmpty());
-    Shared().BagWeightDialog = nullptr;
+    Weighing().BagWeightDialog = nullptr;
     send(24.5);
     EXPECT_EQ(cal.texts, QStringList{"   24.50"});
-    Shared().CalibrateDialog = nullptr;
+    Weighing().CalibrateDialog = nullptr;
 }
 
 TEST_F(ScaleLink, BagTareTakesNothingFromACheckWeigher) {
     use(ChkWeight);
     BagWeight bag;
-    Shared().BagWeightDialog = &bag;
+    Weighing().BagWeightDialog = &bag;
     EXPECT_EQ(send(24.5), "");
     EXPECT_TRUE(bag.texts.isEmpty());
-    Shared().BagWeightDialog = nullptr;
+    Weighing().BagWeightDialog = nullptr;
 }
 
 TEST_F(ScaleLink, NetWeightReadingsInsideTheMachineWindowFillLeftThenRight) {
     Shared().Setup.MachineNo = 5; // window 3 g
-    Shared().CurrentSpec.ProdCode = 501;
-    Shared().CurrentSpec.DeclWt = 340;
+    Workflow().CurrentSpec.ProdCode = 501;
+    Workflow().CurrentSpec.DeclWt = 340;
     NetWeight net;
-    Shared().NetWeightDialog = &net;
+    Weighing().NetWeightDialog = &net;
     send(351.9); // below declared + tare
     EXPECT_EQ(net.left, "");
     send(355.1); // above the window
@@ -160,18 +162,18 @@ TEST_F(ScaleLink, NetWeightReadingsInsideTheMachineWindowFillLeftThenRight) {
     EXPECT_EQ(net.left, "340");
     send(355.0);
     EXPECT_EQ(net.right, "343");
-    Shared().NetWeightDialog = nullptr;
+    Weighing().NetWeightDialog = nullptr;
 }
 
 TEST_F(ScaleLink, NetWeightNeedsAProductCodeAbove500) {
     Shared().Setup.MachineNo = 10;
-    Shared().CurrentSpec.ProdCode = 500;
-    Shared().CurrentSpec.DeclWt = 340;
+    Workflow().CurrentSpec.ProdCode = 500;
+    Workflow().CurrentSpec.DeclWt = 340;
     NetWeight net;
-    Shared().NetWeightDialog = &net;
+    Weighing().NetWeightDialog = &net;
     send(354.5);
     EXPECT_EQ(net.left, "");
-    Shared().NetWeightDialog = nullptr;
+    Weighing().NetWeightDialog = nullptr;
 }
 
 TEST(ScaleLinkTable, NetWeightWindowByMachine) {
@@ -186,7 +188,7 @@ TEST(ScaleLinkTable, NetWeightWindowByMachine) {
 
 TEST_F(ScaleLink, ReadingsOutsideTheRangeAreDropped) {
     use(3); // Denver: the whole text after STX is the weight
-    Shared().WeighLimits.Tare = -30;
+    Weighing().WeighLimits.Tare = -30;
     const struct {
         QByteArray frame;
         const char* shown;

@@ -5,11 +5,12 @@
 #include "Station.h"
 #include "TestEnv.h"
 
-#include "app/uComPort.h"
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uComPort.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
 
 #include <QProcess>
 
@@ -136,7 +137,7 @@ TEST_F(ScalePort, AMessageLeftOnScreenLosesNoBag) {
     EXPECT_EQ(shown.count("340.00"), kBags);
     // Each sample keeps the moment its frame came in, not the moment it was handled.
     qint64 newest = 0;
-    for (const auto& head : Shared().SampleRing)
+    for (const auto& head : Weighing().SampleRing)
         for (const TGraphInfo& slot : head)
             newest = std::max(newest, slot.TakenAtMs);
     EXPECT_GT(newest, 0);

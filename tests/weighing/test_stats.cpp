@@ -5,11 +5,13 @@
 #include "Station.h"
 #include "TestEnv.h"
 
-#include "app/uIniFile.h"
-#include "app/uShared.h"
+#include "base/uIniFile.h"
+#include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fWarning.h"
 #include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uWorkState.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -95,7 +97,7 @@ class Stats : public ::testing::Test {
 protected:
     void SetUp() override {
         TIniFile(fx.Ini()).WriteInteger("Setup", "#OfAvgs", 3);
-        Shared().AutoToggle = false;
+        Weighing().AutoToggle = false;
         product.Apply();
     }
     void weigh(double net) { ProcessSample(net + product.Tare); }
@@ -118,31 +120,31 @@ TEST_F(Stats, WorkedFillAdjustExample) {
     ModalDriver::Instance().OnNext<TfrmFillAdj>([&](TfrmFillAdj* d) {
         advice << d->windowTitle() << d->lblRaise->text() << d->lblRightSide->text()
                << d->lblDifference->text() << d->lblToggleAdjustmentDevice->text();
-        EXPECT_TRUE(Shared().Busy) << "the scale is not read while the advice is up";
+        EXPECT_TRUE(Weighing().Busy) << "the scale is not read while the advice is up";
         d->cmdOK->click();
     });
     weighSet(342.0);
-    EXPECT_EQ(Shared().AdjustScore[0], 2);
+    EXPECT_EQ(Weighing().AdjustScore[0], 2);
     weighSet(343.5);
-    EXPECT_EQ(Shared().AdjustScore[0], 6);
+    EXPECT_EQ(Weighing().AdjustScore[0], 6);
     weighSet(341.0);
-    EXPECT_EQ(Shared().AdjustScore[0], 7);
+    EXPECT_EQ(Weighing().AdjustScore[0], 7);
     EXPECT_TRUE(advice.isEmpty());
     weighSet(342.6);
     EXPECT_EQ(advice, (QStringList{"Filler Error ...", "Lower", "Left Side", "2.60",
                                    "Toggle Adjusting device DOWN    2 Time(s)"}));
-    EXPECT_EQ(Shared().AdjustScore[0], 0);
-    EXPECT_FALSE(Shared().Busy);
+    EXPECT_EQ(Weighing().AdjustScore[0], 0);
+    EXPECT_FALSE(Weighing().Busy);
 }
 
 TEST_F(Stats, OverThenUnderRestartsTheScore) {
     weighSet(342.0); // +2
     weighSet(343.5); // +4 -> 6
-    EXPECT_EQ(Shared().AdjustScore[0], 6);
+    EXPECT_EQ(Weighing().AdjustScore[0], 6);
     weighSet(338.0); // under: Dev 1.33 -> step 2, from scratch
-    EXPECT_EQ(Shared().AdjustScore[0], -2);
+    EXPECT_EQ(Weighing().AdjustScore[0], -2);
     weighSet(340.0);
-    EXPECT_EQ(Shared().AdjustScore[0], 0) << "a set at exactly the declared weight clears the score";
+    EXPECT_EQ(Weighing().AdjustScore[0], 0) << "a set at exactly the declared weight clears the score";
 }
 
 TEST_F(Stats, ThreeSigmaGivesAdviceAtOnceWithoutFillAdjustOnOtherMachines) {
@@ -159,20 +161,20 @@ TEST_F(Stats, ThreeSigmaGivesAdviceAtOnceWithoutFillAdjustOnOtherMachines) {
 TEST_F(Stats, ToleranceLimitsAreInclusiveAndRejectsStayOutOfTheAverage) {
     weigh(331.0); // minimum
     weigh(349.0); // maximum
-    EXPECT_EQ(Shared().RejectCount[0], 0);
+    EXPECT_EQ(Weighing().RejectCount[0], 0);
     EXPECT_EQ(shown(TStationDisplay::Average), "340.00");
     bool busyDuring = false;
-    prompts.DuringAsk = [&](const QString&) { busyDuring = Shared().Busy; };
+    prompts.DuringAsk = [&](const QString&) { busyDuring = Weighing().Busy; };
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(330.99);
     EXPECT_TRUE(busyDuring);
-    EXPECT_FALSE(Shared().Busy);
+    EXPECT_FALSE(Weighing().Busy);
     prompts.Expect("Sample is above Maximum tolerance.");
     weigh(349.01);
     EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Warning);
-    EXPECT_EQ(Shared().SampleCount[0], 4);
-    EXPECT_EQ(Shared().RejectCount[0], 2);
-    EXPECT_DOUBLE_EQ(Shared().RunningSum[0], 680.0);
+    EXPECT_EQ(Weighing().SampleCount[0], 4);
+    EXPECT_EQ(Weighing().RejectCount[0], 2);
+    EXPECT_DOUBLE_EQ(Weighing().RunningSum[0], 680.0);
     EXPECT_EQ(shown(TStationDisplay::Average), "340.00");
     EXPECT_EQ(shown(TStationDisplay::Wgt), "349.01");
     EXPECT_EQ(shown(TStationDisplay::OffTarget), "9.01");
@@ -195,40 +197,40 @@ TEST_F(Stats, RunAverageColours) {
 }
 
 TEST_F(Stats, HeadCounterAndAutomaticToggling) {
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     weigh(340);
     EXPECT_EQ(shown(TStationDisplay::Head), "LEFT 2");
     weigh(340);
     weigh(340);
-    EXPECT_EQ(Shared().CurrentHead, 1) << "a set is complete: the other head";
+    EXPECT_EQ(Weighing().CurrentHead, 1) << "a set is complete: the other head";
     EXPECT_EQ(shown(TStationDisplay::Head), "RIGHT 3");
     EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::Head).Background, QColor(Qt::yellow));
     weigh(340);
     EXPECT_EQ(shown(TStationDisplay::Head), "RIGHT 2");
-    EXPECT_EQ(Shared().SampleCount[1], 1);
+    EXPECT_EQ(Weighing().SampleCount[1], 1);
 }
 
 TEST_F(Stats, EverySampleIsASetWhenTheSetSizeIsOne) {
     TIniFile(fx.Ini()).WriteInteger("Setup", "#OfAvgs", 0); // read as 1
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     int charts = 0;
     QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
     weigh(341.0);
     weigh(341.0);
     weigh(341.0);
     EXPECT_EQ(charts, 3);
-    EXPECT_EQ(Shared().SampleCount[0], 2);
-    EXPECT_EQ(Shared().SampleCount[1], 1);
-    EXPECT_EQ(Shared().AdjustScore[0], 2) << "the fill-adjust check ran on each of the left samples";
+    EXPECT_EQ(Weighing().SampleCount[0], 2);
+    EXPECT_EQ(Weighing().SampleCount[1], 1);
+    EXPECT_EQ(Weighing().AdjustScore[0], 2) << "the fill-adjust check ran on each of the left samples";
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
 }
 
 TEST_F(Stats, ProductionSamplesCountOnlyWhileTheProductionEntryWasChosen) {
     weigh(340);
     EXPECT_EQ(shown(TStationDisplay::Samples), "1");
-    Shared().ChosenActionIndex = 4;
+    Workflow().ChosenActionIndex = 4;
     weigh(340);
-    EXPECT_EQ(Shared().ProductionSamples, 1);
+    EXPECT_EQ(Weighing().ProductionSamples, 1);
 }
 
 TEST_F(Stats, MachinesWithoutTareWeighTheReadingAsItIs) {
@@ -237,7 +239,7 @@ TEST_F(Stats, MachinesWithoutTareWeighTheReadingAsItIs) {
     product.Apply();
     ProcessSample(505.0);
     EXPECT_EQ(shown(TStationDisplay::Wgt), "505.00");
-    EXPECT_EQ(Shared().RejectCount[0], 0) << "within 1.8 %";
+    EXPECT_EQ(Weighing().RejectCount[0], 0) << "within 1.8 %";
     prompts.Expect("Sample is above Maximum tolerance.");
     ProcessSample(509.5);
 }
@@ -246,17 +248,17 @@ TEST_F(Stats, BothHeadsResetAt498SamplesInProduction) {
     product.Tolerance = 1000;
     product.Apply();
     AcceptAll<TfrmFillAdj> advice;
-    Shared().SampleCount[0] = 100;
-    Shared().SampleCount[1] = 496;
-    Shared().RunningSum[1] = 496 * 340.0;
-    Shared().CurrentHead = 1;
+    Weighing().SampleCount[0] = 100;
+    Weighing().SampleCount[1] = 496;
+    Weighing().RunningSum[1] = 496 * 340.0;
+    Weighing().CurrentHead = 1;
     weigh(340);
-    EXPECT_EQ(Shared().SampleCount[1], 497);
+    EXPECT_EQ(Weighing().SampleCount[1], 497);
     weigh(340);
-    EXPECT_EQ(Shared().SampleCount[1], 0);
-    EXPECT_EQ(Shared().SampleCount[0], 0);
-    EXPECT_EQ(Shared().RunningSum[1], 0);
-    EXPECT_EQ(Shared().CurrentHead, 1) << "the head stays";
+    EXPECT_EQ(Weighing().SampleCount[1], 0);
+    EXPECT_EQ(Weighing().SampleCount[0], 0);
+    EXPECT_EQ(Weighing().RunningSum[1], 0);
+    EXPECT_EQ(Weighing().CurrentHead, 1) << "the head stays";
 }
 
 TEST_F(Stats, OutsideProductionTheStoreStopsGrowingAt500) {
@@ -265,20 +267,20 @@ TEST_F(Stats, OutsideProductionTheStoreStopsGrowingAt500) {
     AcceptAll<TfrmWarning> warnings;
     for (int i = 0; i < 503; ++i)
         weigh(340);
-    EXPECT_EQ(Shared().SampleCount[0], 500);
-    EXPECT_DOUBLE_EQ(Shared().RunningSum[0], 503 * 340.0);
-    EXPECT_EQ(Shared().SampleRing[0][499].Seq, 502) << "the newest sample overwrites slot 500";
+    EXPECT_EQ(Weighing().SampleCount[0], 500);
+    EXPECT_DOUBLE_EQ(Weighing().RunningSum[0], 503 * 340.0);
+    EXPECT_EQ(Weighing().SampleRing[0][499].Seq, 502) << "the newest sample overwrites slot 500";
 }
 
 TEST_F(Stats, ProductionWarningOnTheFirstValidSampleOfEachHeadOnly) {
     product.ActionType = 'D';
     product.Apply();
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     int warnings = 0;
     ModalDriver::Instance().Always<TfrmWarning>([&](TfrmWarning* d) {
         ++warnings;
         EXPECT_EQ(d->windowTitle(), "Production Mode Warning");
-        EXPECT_TRUE(Shared().Busy);
+        EXPECT_TRUE(Weighing().Busy);
         d->btnOkay->click();
     });
     prompts.Expect("Sample is below Minimum tolerance.");
@@ -289,45 +291,45 @@ TEST_F(Stats, ProductionWarningOnTheFirstValidSampleOfEachHeadOnly) {
     weigh(340);
     weigh(340); // the left head's set is complete: the right head is next
     EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(Shared().CurrentHead, 1);
+    EXPECT_EQ(Weighing().CurrentHead, 1);
     weigh(340);
     EXPECT_EQ(warnings, 2) << "the right head's first valid sample";
     ModalDriver::Instance().Clear();
-    EXPECT_EQ(Shared().AdjustScore[0], 0) << "no fill-adjust scoring outside production";
+    EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust scoring outside production";
 }
 
 TEST_F(Stats, ARejectedFirstSampleCompletesNoSet) {
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     int charts = 0;
     const int dialogsBefore = ModalDriver::Instance().Handled();
     QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // far below: a set of it would call for advice at once
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
-    EXPECT_EQ(Shared().CurrentHead, 0) << "the head stays";
+    EXPECT_EQ(Weighing().CurrentHead, 0) << "the head stays";
     EXPECT_EQ(charts, 0);
-    EXPECT_EQ(Shared().AdjustScore[0], 0) << "no fill-adjust check on a rejected bag";
+    EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust check on a rejected bag";
     EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore);
 }
 
 // A bag outside the tolerance never completes a set, whatever the count of good bags
 // before it, and no set is scored with it inside.
 TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
-    Shared().AutoToggle = true;
+    Weighing().AutoToggle = true;
     const int dialogsBefore = ModalDriver::Instance().Handled();
     weighSet(340.0); // left
     weighSet(340.0); // right
     weighSet(340.0); // left: two good sets on it
-    ASSERT_EQ(Shared().CurrentHead, 1);
+    ASSERT_EQ(Weighing().CurrentHead, 1);
     weighSet(340.0);
-    ASSERT_EQ(Shared().CurrentHead, 0);
+    ASSERT_EQ(Weighing().CurrentHead, 0);
     int charts = 0;
     QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // valid count 6 = 2 x 3, but this bag is not one of a set
-    EXPECT_EQ(Shared().CurrentHead, 0) << "the head stays";
+    EXPECT_EQ(Weighing().CurrentHead, 0) << "the head stays";
     EXPECT_EQ(charts, 0) << "no redraw";
-    EXPECT_EQ(Shared().AdjustScore[0], 0) << "no fill-adjust check";
+    EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust check";
     weigh(342.6);
     prompts.Expect("Sample is above Maximum tolerance.");
     weigh(380);
@@ -335,28 +337,28 @@ TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
     weigh(342.6); // a set of three good bags, with a rejected one among them in the slots
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
     EXPECT_EQ(charts, 1);
-    EXPECT_EQ(Shared().AdjustScore[0], 2) << "scored on 342.6 (1.73 sigma), not on the 380 g bag";
+    EXPECT_EQ(Weighing().AdjustScore[0], 2) << "scored on 342.6 (1.73 sigma), not on the 380 g bag";
     EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore) << "no advice";
-    EXPECT_EQ(Shared().CurrentHead, 1);
+    EXPECT_EQ(Weighing().CurrentHead, 1);
 }
 
 TEST_F(Stats, CheckWeigherAveragesReadingsIntoOneSample) {
-    Shared().ScaleSettings.ScaleType = 7;
-    Shared().ScaleSettings.TakeTypeDefs();
-    Shared().ScaleSettings.NoAvgs = 3;
+    Weighing().ScaleSettings.ScaleType = 7;
+    Weighing().ScaleSettings.TakeTypeDefs();
+    Weighing().ScaleSettings.NoAvgs = 3;
     weigh(339);
     weigh(340);
-    EXPECT_EQ(Shared().SampleCount[0], 0);
+    EXPECT_EQ(Weighing().SampleCount[0], 0);
     EXPECT_EQ(shown(TStationDisplay::Wgt), "340.00") << "each reading is shown";
     weigh(344);
-    EXPECT_EQ(Shared().SampleCount[0], 1);
-    EXPECT_DOUBLE_EQ(Shared().SampleRing[0][0].Weight, 341.0);
-    EXPECT_EQ(Shared().AverageCount, 0);
+    EXPECT_EQ(Weighing().SampleCount[0], 1);
+    EXPECT_DOUBLE_EQ(Weighing().SampleRing[0][0].Weight, 341.0);
+    EXPECT_EQ(Weighing().AverageCount, 0);
     // With the manual check, a reading out of tolerance is not averaged at all.
-    Shared().ScaleSettings.ManualCheck = true;
+    Weighing().ScaleSettings.ManualCheck = true;
     weigh(400);
-    EXPECT_EQ(Shared().AverageCount, 0);
-    EXPECT_EQ(Shared().RejectCount[0], 0) << "no tolerance message for the check weigher";
+    EXPECT_EQ(Weighing().AverageCount, 0);
+    EXPECT_EQ(Weighing().RejectCount[0], 0) << "no tolerance message for the check weigher";
 }
 
 TEST(FillAdjustDialog, StaysUntilOkIsPressed) {

@@ -4,6 +4,7 @@
 
 #include "weighing/fTrendChart.h"
 #include "weighing/uGraph.h"
+#include "weighing/uWeighState.h"
 
 #include <QCategoryAxis>
 #include <QLineSeries>
@@ -33,12 +34,12 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     EXPECT_FALSE(chart.chart()->legend()->isVisible());
 
     for (int i = 1; i <= 9; ++i) {
-        TGraphInfo& s = Shared().SampleRing[0][size_t(i - 1)];
+        TGraphInfo& s = Weighing().SampleRing[0][size_t(i - 1)];
         s.Weight = 341;
         s.RunningAverage = 341;
         std::snprintf(s.TimeText, sizeof s.TimeText, "09:%02d", i);
     }
-    Shared().SampleCount[0] = 9;
+    Weighing().SampleCount[0] = 9;
     RedrawChart();
     ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 3; }));
     EXPECT_EQ(chart.Series(3)->count(), 3);

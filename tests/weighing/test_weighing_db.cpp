@@ -5,11 +5,12 @@
 #include "Station.h"
 #include "TestEnv.h"
 
-#include "app/uIniFile.h"
+#include "base/uIniFile.h"
 #include "data/uDbfServ.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fWarning.h"
 #include "weighing/uGraph.h"
+#include "workflow/uWorkState.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST_F(WeighingDb, EverySampleInProductionIsARow) {
         Rows("select machine, pack_size, act_wgt, fill_head, defective, dat_e = curdate(), "
              "tim_e between 0 and 2359 from weight order by id"),
         (QStringList{"5\t340\t341.25\t0\t0\t1\t1", "5\t340\t339.5\t0\t0\t1\t1", "5\t340\t340\t0\t0\t1\t1"}));
-    EXPECT_TRUE(Shared().SampleSaved);
+    EXPECT_TRUE(Workflow().SampleSaved);
 }
 
 TEST_F(WeighingDb, Machine7WritesAsMachine5AndAnEmptyDeclaredTextAsZero) {

@@ -1,4 +1,4 @@
-#include "app/uPrompts.h"
+#include "base/uPrompts.h"
 
 #include <QApplication>
 #include <QMessageBox>

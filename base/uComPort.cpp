@@ -1,6 +1,6 @@
-#include "app/uComPort.h"
+#include "base/uComPort.h"
 
-#include "app/uSetup.h"
+#include "base/uSetup.h"
 
 #include <QSerialPort>
 

@@ -1,4 +1,17 @@
-#include "app/uShared.h"
+#include "base/uShared.h"
+
+#include <QList>
+
+namespace {
+QList<TStatePart*>& parts() {
+    static QList<TStatePart*> list;
+    return list;
+}
+} // namespace
+
+void RegisterStatePart(TStatePart* part) {
+    if (!parts().contains(part)) parts().append(part);
+}
 
 TSharedState::TSharedState() : Display(std::make_unique<TStationDisplay>()) {}
 
@@ -8,6 +21,8 @@ void TSharedState::reset() {
     // Bindings to the display survive a reset; only its contents start over.
     Display = std::move(display);
     Display->Reset();
+    for (TStatePart* p : parts())
+        p->reset();
 }
 
 TSharedState& Shared() {
@@ -17,16 +32,4 @@ TSharedState& Shared() {
 
 TStationDisplay& StationDisplay() {
     return *Shared().Display;
-}
-
-TWeighingSignals& WeighingSignals() {
-    static TWeighingSignals signals_;
-    return signals_;
-}
-
-void SetBusy(bool on) {
-    TSharedState& g = Shared();
-    const bool was = g.Busy;
-    g.Busy = on;
-    if (was && !on) emit WeighingSignals().busyCleared();
 }

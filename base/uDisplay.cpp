@@ -1,4 +1,4 @@
-#include "app/uDisplay.h"
+#include "base/uDisplay.h"
 
 TStationDisplay::TStationDisplay(QObject* parent) : QObject(parent) {
     Reset();

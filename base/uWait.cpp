@@ -1,4 +1,4 @@
-#include "app/uWait.h"
+#include "base/uWait.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A serial port opened by its number ("COM2"), as the station's devices are named.
 // The device behind a number comes from the settings (section `Serial Ports`).
-#include "app/uHelpers.h"
+#include "base/uHelpers.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "app/uForms.h"
+#include "base/uForms.h"
 
 #include <QLabel>
 

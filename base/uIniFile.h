@@ -71,6 +71,8 @@ public:
     // file that exists but cannot be read also gives the default, and LastError()
     // says why.
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The value, or nothing when the file, the section or the key is missing.
+    std::optional<QString> Read(const QString& section, const QString& key) const;
     // Empty or not a whole number (decimal, or hexadecimal after '$' or "0x"): the default.
     int ReadInteger(const QString& section, const QString& key, int def) const;
     // Stored as "1"/"0"; any other number counts as true.

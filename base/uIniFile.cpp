@@ -1,4 +1,4 @@
-#include "app/uIniFile.h"
+#include "base/uIniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,20 +218,24 @@ QString TIniText::NameProblem(const QString& section, const QString& key) {
     return {};
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+std::optional<QString> TIniFile::Read(const QString& section, const QString& key) const {
     m_lastError.clear();
     QByteArray text;
     QString error;
     switch (readFile(m_fileName, text, error)) {
     case Loaded::Missing:
-        return def;
+        return std::nullopt;
     case Loaded::Failed:
         m_lastError = QStringLiteral("cannot read %1: %2").arg(nativeName(m_fileName), error);
-        return def;
+        return std::nullopt;
     case Loaded::Text:
         break;
     }
-    return TIniText(std::move(text)).Value(section, key).value_or(def);
+    return TIniText(std::move(text)).Value(section, key);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+    return Read(section, key).value_or(def);
 }
 
 int TIniFile::ReadInteger(const QString& section, const QString& key, int def) const {

@@ -1,18 +1,17 @@
 #pragma once
-// The process-wide state of the station. Everything is touched on the window
-// thread only, so nothing here is locked.
-#include "app/uDisplay.h"
-#include "app/uSetup.h"
+// The weighing's part of the shared state: the scale settings, the limits of the
+// product being packed, the per-head sample store, the open weighing dialogs that
+// take the scale's readings, and the guard that holds the scale data back while a
+// message is on screen.
+#include "base/uShared.h"
 #include "weighing/uLimits.h"
 #include "weighing/uScaleDefs.h"
-#include "workflow/uAction.h"
-#include "workflow/uMspec.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
-#include <memory>
 
 // Weighing dialogs that take scale readings while they are open. Each dialog
 // registers itself in the shared state for as long as it is shown.
@@ -42,18 +41,9 @@ public:
     virtual void SetScaleWgt(const QString& text) = 0; // txtScaleWgt
 };
 
-struct TSharedState {
-    TSharedState();
-
-    QString IniFileName;
-    TSetup Setup;
+struct TWeighingState final : TStatePart {
     bool AutoToggle = true;
     TScaleSettings ScaleSettings;
-    QString OperatorInitials;
-    TActionArray ActionList;
-    int CurrentAction = -1;
-    int ChosenActionIndex = 0;
-    TMspec CurrentSpec;
     TWeighLimits WeighLimits;
     bool ChartResetPending = false;
 
@@ -73,35 +63,19 @@ struct TSharedState {
     TNetWeightView* NetWeightDialog = nullptr;
     TScaleSetupView* ScaleSetupDialog = nullptr;
 
-    // Change-over and action state.
-    int PendingProductCode = 0;
-    int Fon = 0;
-    int CaseCount = 0;
-    bool CaseCountEntered = false;
-    bool LineClearanceDone = false;
-    bool SampleSaved = false;
-    bool NetWeightDone = false;
-    double DeclaredWeight = 0;
-    int BlendNo = 0;
-    bool QcReleasedThisSession = false;
-    QString ActionDescription;
-
-    // Main window weighing state: set while a tolerance or fill-adjust message is on
-    // screen, so the scale link leaves data unread; check-weigher averaging.
+    // Set while a tolerance or fill-adjust message is on screen, so the scale link
+    // holds the frames back; check-weigher averaging; the machine's average weight.
     bool Busy = false;
     double AverageSum = 0;
     int AverageCount = 0;
     TAvgWgt AvgWgt;
 
-    // What the main window shows.
-    std::unique_ptr<TStationDisplay> Display;
-
-    // Everything back to its process-start value (tests).
-    void reset();
+    void reset() override { *this = TWeighingState(); }
 };
 
-TSharedState& Shared();
-TStationDisplay& StationDisplay();
+inline TWeighingState& Weighing() {
+    return StatePart<TWeighingState>();
+}
 
 // What the weighing tells the scale link.
 class TWeighingSignals : public QObject {
@@ -114,3 +88,9 @@ TWeighingSignals& WeighingSignals();
 
 // Sets `Busy`; clearing it lets the frames that waited be handled at once.
 void SetBusy(bool on);
+
+// `Start Up` / `Auto Toggle` into or from `AutoToggle`. A write returns false when
+// the file could not be written, with the reason.
+void ReadAutoToggle();
+bool WriteAutoToggle(QString* error = nullptr);
+QStringList StartUpSettingKeys();

@@ -1,4 +1,4 @@
-#include "app/uHelpers.h"
+#include "base/uHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,9 @@
 #pragma once
 // The station's settings file: its name, its sections and keys with their defaults.
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 // Endpoints of the plant network. They are only defaults: each has a key in the
 // section `Site` of the settings file, so a plant sets its own without a new build.
@@ -35,8 +38,6 @@ QString DefaultIniFileName();
 // A write returns false when the file could not be written, with the reason.
 void ReadSetup();
 bool WriteSetup(QString* error = nullptr);
-void ReadAutoToggle();
-bool WriteAutoToggle(QString* error = nullptr);
 
 // Keys read at the moment of use rather than held in `Setup`.
 int ReadNumberOfAvgs(); // `#OfAvgs`, at least 1
@@ -48,3 +49,9 @@ int ReadPlcPort();
 
 // Device of a numbered serial port ("COM2"): section `Serial Ports`, key "COM<n>".
 QString SerialDeviceForPort(int portNo);
+// The device a port number names when the settings do not say.
+QString DefaultSerialDevice(int portNo);
+
+// The sections and keys read by the ground floor (the settings catalogue adds the
+// rooms' own).
+QList<QPair<QString, QStringList>> BaseSettingSections();

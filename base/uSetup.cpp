@@ -1,0 +1,155 @@
+#include "base/uSetup.h"
+
+#include "base/uHelpers.h"
+#include "base/uIniFile.h"
+#include "base/uSettingKeys.h"
+#include "base/uShared.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kSetup = QStringLiteral("Setup");
+const QString kPrinter = QStringLiteral("Printer Settings");
+const QString kSite = QStringLiteral("Site");
+
+TIniFile ini() {
+    return TIniFile(Shared().IniFileName);
+}
+
+// `Machine`, `URL` and `Server Name` have defaults of their own (below): the table
+// reads them as text and ReadSetup finishes them.
+const TSettingSection<TSetup> kSetupSection{"Setup",
+                                            {
+                                                {"Machine", &TSetup::Machine, "0"},
+                                                {"Path", &TSetup::Path, "d:\\netw", false},
+                                                {"WebSafetyCheck", &TSetup::WebSafetyCheck, "1"},
+                                                {"AddFormFeed", &TSetup::AddFormFeed, "1"},
+                                                {"FormFeedDelay", &TSetup::FormFeedDelay, "0"},
+                                                {"Labeller", &TSetup::Labeller, "0"},
+                                                {"PrintPort2", &TSetup::PrintPort2, "0", false},
+                                                {"URL", &TSetup::URL, "", false},
+                                                {"SATOPaperSize", &TSetup::SATOPaperSize, "-1"},
+                                                {"SATOPaperSource", &TSetup::SATOPaperSource, "-1"},
+                                                {"SATOPrinter", &TSetup::SATOPrinter, ""},
+                                            }};
+
+const TSettingSection<TSetup> kDbfSection{"DBF Server",
+                                          {
+                                              {"Server Name", &TSetup::ServerName, ""},
+                                              {"Server Port", &TSetup::ServerPort, "6061"},
+                                          }};
+
+// The plant's endpoints: only defaults, each a key so a plant sets its own.
+struct TSite {
+    QString DbfServerHost, WebServerHost, PlcGateway;
+    int PlcPort = 0;
+};
+const TSettingSection<TSite> kSiteSection{
+    "Site",
+    {
+        {"DbfServerHost", &TSite::DbfServerHost, SiteDefaults::DbfServerHost},
+        {"WebServerHost", &TSite::WebServerHost, SiteDefaults::WebServerHost},
+        {"PlcGateway", &TSite::PlcGateway, SiteDefaults::PlcGateway},
+        {"PlcPort", &TSite::PlcPort, "9094"},
+    }};
+
+struct TPrinterSettings {
+    int Timer = 0, Baud = 0;
+};
+const TSettingSection<TPrinterSettings> kPrinterSection{"Printer Settings",
+                                                        {
+                                                            {"Timer", &TPrinterSettings::Timer, "100"},
+                                                            {"Baud", &TPrinterSettings::Baud, "9600"},
+                                                        }};
+
+TSite readSite() {
+    TSite s;
+    kSiteSection.Read(ini(), s);
+    return s;
+}
+
+TPrinterSettings readPrinter() {
+    TPrinterSettings p;
+    kPrinterSection.Read(ini(), p);
+    return p;
+}
+} // namespace
+
+QString DefaultIniFileName() {
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + QStringLiteral(".ini"));
+}
+
+void ReadSetup() {
+    const TIniFile f = ini();
+    TSetup& s = Shared().Setup;
+    kSetupSection.Read(f, s);
+    kDbfSection.Read(f, s);
+    // The machine number is read as a number and held as two-digit text as well.
+    s.Machine = ZeroPad(f.ReadInteger(kSetup, QStringLiteral("Machine"), 0), 2);
+    bool ok = false;
+    s.MachineNo = s.Machine.toInt(&ok);
+    if (!ok) s.MachineNo = 0;
+    const TSite site = readSite();
+    if (!f.Read(QStringLiteral("DBF Server"), QStringLiteral("Server Name")))
+        s.ServerName = site.DbfServerHost;
+    if (!f.Read(kSetup, QStringLiteral("URL")))
+        s.URL = s.MachineNo == 20 ? site.WebServerHost + QStringLiteral("/single/index.html")
+                                  : site.WebServerHost;
+}
+
+bool WriteSetup(QString* error) {
+    TIniFile f = ini();
+    const TSetup& s = Shared().Setup;
+    bool ok = kSetupSection.Write(f, s, error);
+    ok = kDbfSection.Write(f, s, ok ? error : nullptr) && ok;
+    return ok;
+}
+
+int ReadNumberOfAvgs() {
+    const int n = ini().ReadInteger(kSetup, QStringLiteral("#OfAvgs"), 3);
+    return n <= 0 ? 1 : n;
+}
+
+int ReadPrinterTimerInterval() {
+    return readPrinter().Timer;
+}
+
+int ReadPrinterBaud() {
+    return readPrinter().Baud;
+}
+
+QString ReadWebServerHost() {
+    return readSite().WebServerHost;
+}
+
+QString ReadPlcGateway() {
+    return readSite().PlcGateway;
+}
+
+int ReadPlcPort() {
+    return readSite().PlcPort;
+}
+
+QString DefaultSerialDevice(int portNo) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(portNo);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
+#endif
+}
+
+QString SerialDeviceForPort(int portNo) {
+    return ini().ReadString(QStringLiteral("Serial Ports"), QStringLiteral("COM%1").arg(portNo),
+                            DefaultSerialDevice(portNo));
+}
+
+QList<QPair<QString, QStringList>> BaseSettingSections() {
+    return {{QLatin1String(kSetupSection.Name), kSetupSection.KeyNames() << QStringLiteral("#OfAvgs")},
+            {QLatin1String(kDbfSection.Name), kDbfSection.KeyNames()},
+            {QLatin1String(kPrinterSection.Name), kPrinterSection.KeyNames()},
+            {QLatin1String(kSiteSection.Name), kSiteSection.KeyNames()},
+            {QStringLiteral("Serial Ports"), {QStringLiteral("COM<n>")}}};
+}
