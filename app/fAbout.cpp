@@ -1,6 +1,7 @@
 #include "app/fAbout.h"
 
 #include "base/uHelpers.h"
+#include "base/uPrompts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -34,7 +35,9 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     lay->addWidget(ok, 0, Qt::AlignCenter);
 }
 
-void ShowAbout(QWidget* parent) {
-    TfrmAbout about(parent);
-    about.exec();
+void RegisterAboutDialog() {
+    RegisterDialog<TAboutRequest>([](TAboutRequest&) {
+        TfrmAbout about(DialogParent());
+        return about.exec() == QDialog::Accepted;
+    });
 }

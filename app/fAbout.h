@@ -1,4 +1,6 @@
 #pragma once
+#include "base/uDialogs.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -11,4 +13,8 @@ public:
     QLabel* lblVersion;
 };
 
-void ShowAbout(QWidget* parent);
+// "About Vorn", shown until closed.
+struct TAboutRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("About")
+};
+void RegisterAboutDialog();

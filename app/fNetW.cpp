@@ -1,211 +1,212 @@
-// The main window's construction: layout, menu and the binding to the display.
+// The main window: layout, menu, the binding to the station display, keys, closing.
 #include "app/fNetW.h"
 
 #include "app/fAbout.h"
-#include "base/uComPort.h"
+#include "app/uStationDialogs.h"
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
-#include "data/uDbfServ.h"
-#include "data/uExpress.h"
-#include "data/uRecWriter.h"
 #include "weighing/fTrendChart.h"
-#include "weighing/uScale.h"
-#include "workflow/uWorkState.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-Q_LOGGING_CATEGORY(lcApp, "vorn.app", QtWarningMsg)
 
 namespace {
 struct TFieldSpec {
     TStationDisplay::Field Field;
     const char* Name;
-    const char* Caption; // shown before the value; nullptr: none
+    const char* Caption; // shown before (header) or above (figures) the value; nullptr: none
+    const char* Widest;  // the widest text the field shows in service
 };
 
-// Rows of the station's header, then its figures.
+// The station's header, three rows of four; then the figures. The widest texts are
+// what the plant's products and actions make them (descriptions and names longer
+// than these are shortened with "…").
 const TFieldSpec kHeader[][4] = {
-    {{TStationDisplay::ProductCode, "txtProductCode", "Product Code:"},
-     {TStationDisplay::ProductDescription, "txtProductDescription", "Description:"},
-     {TStationDisplay::PackSize, "txtPackSize", "Pack Size:"},
-     {TStationDisplay::BlendNo, "lblBlendNo", "Blend No.:"}},
-    {{TStationDisplay::Mode, "txtMode", "Mode:"},
-     {TStationDisplay::Operator, "txtOperator", "Operator:"},
-     {TStationDisplay::ToggleMode, "txtToggleMode", "Toggle:"},
-     {TStationDisplay::Head, "txtHead", nullptr}},
-    {{TStationDisplay::PStatus0, "txtPStatus0", "Printer 1"},
-     {TStationDisplay::PStatus1, "txtPStatus1", "Printer 2"},
-     {TStationDisplay::Scanner, "txtScanner", "Scanner"},
-     {TStationDisplay::StopWatch, "stxStopWatch", "Timer:"}},
+    {{TStationDisplay::ProductCode, "txtProductCode", "Product Code:", "None Selected"},
+     {TStationDisplay::ProductDescription, "txtProductDescription",
+      "Description:", "Dark Roast Whole Bean 1 kg"},
+     {TStationDisplay::PackSize, "txtPackSize", "Pack Size:", "1000 g"},
+     {TStationDisplay::BlendNo, "lblBlendNo", "Blend No.:", "99999"}},
+    {{TStationDisplay::Mode, "txtMode", "Mode:", "17 Midnight Logout"},
+     {TStationDisplay::Operator, "txtOperator", "Operator:", "F2 to Login"},
+     {TStationDisplay::ToggleMode, "txtToggleMode", "Toggle:", "Manual"},
+     {TStationDisplay::Head, "txtHead", "Head:", "RIGHT 10"}},
+    {{TStationDisplay::PStatus0, "txtPStatus0", "Printer 1", "Ribbon Near End"},
+     {TStationDisplay::PStatus1, "txtPStatus1", "Printer 2", "Ribbon Near End"},
+     {TStationDisplay::Scanner, "txtScanner", "Scanner", "Off"},
+     {TStationDisplay::StopWatch, "stxStopWatch", "Timer:", "59"}},
 };
 const TFieldSpec kFigures[] = {
-    {TStationDisplay::Average, "stxAverage", "Run Avg:"},
-    {TStationDisplay::Decl, "stxDecl", "Declared:"},
-    {TStationDisplay::OffTarget, "stxOffTarget", "Off Target:"},
-    {TStationDisplay::Wgt, "stxWgt", "Weight:"},
-    {TStationDisplay::ProdMin, "stxProdMin", "Min:"},
-    {TStationDisplay::Samples, "lblSamples", "Samples:"},
+    {TStationDisplay::Average, "stxAverage", "Run Avg:", "10000.00"},
+    {TStationDisplay::Decl, "stxDecl", "Declared:", "10000.00"},
+    {TStationDisplay::OffTarget, "stxOffTarget", "Off Target:", "-1000.00"},
+    {TStationDisplay::Wgt, "stxWgt", "Weight:", "10000.00"},
+    {TStationDisplay::ProdMin, "stxProdMin", "Min:", "10000.00"},
+    {TStationDisplay::Samples, "lblSamples", "Samples:", "99999"},
 };
 
-QFont sized(QFont f, int points, bool bold = true) {
-    f.setPointSize(points);
-    f.setBold(bold);
-    return f;
-}
+const QColor kBackground(0, 0, 0);
+const QColor kText(255, 255, 255);
+const QColor kCaption(190, 190, 190);
+const QColor kPlaceholder(110, 110, 110);
+const QColor kAlarm(255, 70, 70);
+const QColor kOk(120, 220, 120);
+
+// Gives the keyboard back to the station whenever a window of its closes: without a
+// window manager nobody else does, and an operator who works by keys alone would
+// lose the station after the first message.
+class TKeyboardKeeper : public QObject {
+public:
+    explicit TKeyboardKeeper(TfrmNetW* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide && o->isWidgetType() && o != m_window &&
+            static_cast<QWidget*>(o)->isWindow()) {
+            // After the closing window is gone: the dialog it returns to, or the station.
+            QTimer::singleShot(0, m_window, [w = QPointer<TfrmNetW>(m_window)] {
+                if (!w) return;
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modal->raise();
+                    modal->activateWindow();
+                } else if (w->isVisible()) {
+                    w->TakeKeyboard();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    TfrmNetW* m_window;
+};
 } // namespace
 
-TfrmNetW::TfrmNetW(QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHint) {
+TfrmNetW::TfrmNetW(TStationEnv env, QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmNetW"));
     setWindowTitle(QStringLiteral("Vorn Packaging Ver 4.0"));
-    Comm1 = new TComPort(this);
-    Comm1->setObjectName(QStringLiteral("Comm1"));
-    Comm2 = new TComPort(this);
-    Comm2->setObjectName(QStringLiteral("Comm2"));
-    Comm3 = new TComPort(this);
-    Comm3->setObjectName(QStringLiteral("Comm3"));
-    Comm4 = new TComPort(this);
-    Comm4->setObjectName(QStringLiteral("Comm4"));
-    ScaleLink = new TScaleLink(this);
-    ScaleLink->Attach(Comm1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    timerNotification = new QTimer(this);
-    timerNotification->setObjectName(QStringLiteral("timerNotification"));
-    timerNotification->setInterval(2000);
-    tmMidnight = new QTimer(this);
-    tmMidnight->setObjectName(QStringLiteral("tmMidnight"));
-    tmMidnight->setInterval(20000);
-    connect(Timer1, &QTimer::timeout, this, &TfrmNetW::Timer1Timer);
-    connect(timerNotification, &QTimer::timeout, this, &TfrmNetW::timerNotificationTimer);
-    connect(tmMidnight, &QTimer::timeout, this, &TfrmNetW::tmMidnightTimer);
-    tmMidnight->start();
-
+    RegisterStationDialogs();
     buildLayout();
     buildMenu();
-    bindDisplay();
 
-    // Start-up while the window is created: no action yet, the About window as
-    // splash, an empty product, and the database connection.
-    Workflow().CurrentAction = -1;
+    // Start-up while the window is created: the About window as splash, then the
+    // station (no action yet, an empty product, the database connection).
     m_splash = new TfrmAbout(this);
     m_splash->setModal(false);
     m_splash->show();
-    Workflow().CurrentSpec.ClearSpec();
-    m_cbase = std::make_unique<TCbase>(ReadMySqlSettings(QCoreApplication::applicationFilePath()));
-    SetCbase(m_cbase.get());
+    m_station = new TStation(std::move(env), this);
+    connect(m_station, &TStation::closeRequested, this, &QWidget::close);
+    bindDisplay();
     setWindowTitle(QStringLiteral("Vorn Packaging System"));
     SetPromptParent(this);
+    m_keyboardKeeper = new TKeyboardKeeper(this);
+    qApp->installEventFilter(m_keyboardKeeper);
 }
 
 TfrmNetW::~TfrmNetW() {
-    if (RecordWriter() == m_records.get()) SetRecordWriter(nullptr);
-    EnableTimers(false);
-    tmMidnight->stop();
-    ClosePorts();
-    m_dbf.reset();
-    Workflow().ActionList.clear();
-    Workflow().CurrentSpec.ClearSpec();
-    if (Cbase() == m_cbase.get()) SetCbase(nullptr);
+    qApp->removeEventFilter(m_keyboardKeeper);
+    if (PromptParent() == this) SetPromptParent(nullptr);
 }
 
 void TfrmNetW::buildLayout() {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
-    const QFont caption = sized(font(), 16, false);
-    const QFont value = sized(font(), 20);
-    const auto addField = [&](QGridLayout* grid, const TFieldSpec& f, int row, int col,
-                              const QFont& valueFont) {
-        if (f.Caption) {
-            auto* c = new QLabel(QLatin1String(f.Caption), central);
-            c->setFont(caption);
-            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(c, row, col);
-        }
-        auto* v = new QLabel(central);
-        v->setObjectName(QLatin1String(f.Name));
-        v->setFont(valueFont);
-        v->setTextFormat(Qt::PlainText);
-        // Values take the room that is left; they never widen the window.
-        v->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        grid->addWidget(v, row, col + 1);
+    const auto caption = [&](const char* text, Qt::Alignment align) {
+        auto* c = new QLabel(QLatin1String(text), central);
+        c->setAlignment(align);
+        m_captions << c;
+        return c;
+    };
+    const auto value = [&](const TFieldSpec& f) {
+        auto* v = new TFitLabel(central, f.Name, QLatin1String(f.Widest));
         m_labels.insert(f.Field, v);
+        return v;
     };
 
     auto* header = new QGridLayout;
+    header->setHorizontalSpacing(8);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            addField(header, kHeader[r][c], r, c * 2, value);
+        for (int c = 0; c < 4; ++c) {
+            header->addWidget(caption(kHeader[r][c].Caption, Qt::AlignRight | Qt::AlignVCenter), r, c * 2);
+            header->addWidget(value(kHeader[r][c]), r, c * 2 + 1);
+        }
+    // The description needs the room: the other values are short.
     for (int c = 1; c < 8; c += 2)
-        header->setColumnStretch(c, 1);
+        header->setColumnStretch(c, c == 3 ? 3 : 2);
     txtQAOK = new QLabel(QStringLiteral("QA"), central);
     txtQAOK->setObjectName(QStringLiteral("txtQAOK"));
-    txtQAOK->setFont(sized(font(), 24));
-    txtQAOK->setStyleSheet(QStringLiteral("color: black; background: lime; padding: 2px 8px;"));
+    txtQAOK->setAlignment(Qt::AlignCenter);
+    txtQAOK->setStyleSheet(QStringLiteral("color: black; background: #00FF00; padding: 2px 8px;"));
     txtQAOK->hide();
-    header->addWidget(txtQAOK, 0, 8);
-    auto* action = new QLabel(central);
-    action->setObjectName(QStringLiteral("lblAction"));
-    action->setFont(caption);
+    header->addWidget(txtQAOK, 0, 8, 1, 2);
+    header->addWidget(caption("Action:", Qt::AlignRight | Qt::AlignVCenter), 1, 8);
+    auto* action = new TFitLabel(central, "lblAction", QStringLiteral("99"));
     m_labels.insert(TStationDisplay::Action, action);
-    header->addWidget(action, 1, 8);
+    header->addWidget(action, 1, 9);
     shpNotify = new QLabel(central);
     shpNotify->setObjectName(QStringLiteral("shpNotify"));
-    shpNotify->setFixedSize(36, 36);
-    shpNotify->setStyleSheet(QStringLiteral("background: lime; border-radius: 18px;"));
     shpNotify->hide();
-    header->addWidget(shpNotify, 2, 8);
+    header->addWidget(shpNotify, 2, 8, 1, 2, Qt::AlignCenter);
 
     Chart1 = new TTrendChart(central);
 
     auto* figures = new QGridLayout;
+    figures->setHorizontalSpacing(12);
     int i = 0;
     for (const TFieldSpec& f : kFigures) {
-        addField(figures, f, 0, i * 2, sized(font(), 28));
+        figures->addWidget(caption(f.Caption, Qt::AlignLeft | Qt::AlignBottom), 0, i);
+        TFitLabel* v = value(f);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        figures->addWidget(v, 1, i);
+        figures->setColumnStretch(i, 1);
         ++i;
     }
-    for (int c = 1; c < 12; c += 2)
-        figures->setColumnStretch(c, 1);
-    auto* message = new QLabel(central);
-    message->setObjectName(QStringLiteral("lblMachineEmpty"));
-    message->setFont(sized(font(), 22));
+    auto* message =
+        new TFitLabel(central, "lblMachineEmpty",
+                      QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
     m_labels.insert(TStationDisplay::Message, message);
 
-    lblDatabase = new QLabel(central);
-    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
-    lblDatabase->setFont(sized(font(), 14, false));
+    m_linkRow = new QHBoxLayout;
+    m_linkRow->setSpacing(24);
 
     auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(8, 4, 8, 4);
     lay->addLayout(header);
     lay->addWidget(Chart1, 1);
     lay->addLayout(figures);
     lay->addWidget(message);
-    lay->addWidget(lblDatabase);
+    lay->addLayout(m_linkRow);
     setCentralWidget(central);
     // High contrast, readable from two metres.
     central->setAutoFillBackground(true);
     QPalette dark = central->palette();
-    dark.setColor(QPalette::Window, Qt::black);
-    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Window, kBackground);
+    dark.setColor(QPalette::WindowText, kText);
     central->setPalette(dark);
-    QPalette red = message->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    message->setPalette(red);
+    for (QLabel* c : std::as_const(m_captions)) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::WindowText, kCaption);
+        c->setPalette(p);
+    }
 }
 
 void TfrmNetW::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    bar->setFont(sized(font(), 14, false));
-    const auto add = [this](QMenu* menu, const char* name, const QString& text,
+    const auto add = [this](QMenu* menu, const char* name, const QString& text, TCommand command,
                             const QKeySequence& key = {}) {
         QAction* a = menu->addAction(text);
         a->setObjectName(QLatin1String(name));
@@ -213,66 +214,74 @@ void TfrmNetW::buildMenu() {
         // Shortcuts work although the menu bar is never opened.
         a->setShortcutContext(Qt::ApplicationShortcut);
         addAction(a);
+        m_actions.insert(int(command), a);
+        connect(a, &QAction::triggered, this, [this, command] { m_station->Execute(command); });
         return a;
     };
     QMenu* op = bar->addMenu(QStringLiteral("&Operator"));
-    mnuAction = add(op, "mnuAction", QStringLiteral("Action"), Qt::Key_F2);
-    mnuVprod = add(op, "mnuVprod", QStringLiteral("Product"), Qt::Key_F3);
-    mnuMspec = add(op, "mnuMspec", QStringLiteral("Machine Specs"), Qt::Key_F4);
-    mnuBin = add(op, "mnuBin", QStringLiteral("Bins"), Qt::Key_F6);
-    mnuCaseEntry = add(op, "mnuCaseEntry", QStringLiteral("Case Entry"), Qt::Key_F7);
-    mnuBagWeight = add(op, "mnuBagWeight", QStringLiteral("Bag Weight"), Qt::Key_F12);
+    mnuAction = add(op, "mnuAction", QStringLiteral("Action"), TCommand::Action, Qt::Key_F2);
+    mnuVprod = add(op, "mnuVprod", QStringLiteral("Product"), TCommand::Product, Qt::Key_F3);
+    mnuMspec = add(op, "mnuMspec", QStringLiteral("Machine Specs"), TCommand::MachineSpecs, Qt::Key_F4);
+    mnuBin = add(op, "mnuBin", QStringLiteral("Bins"), TCommand::Bins, Qt::Key_F6);
+    mnuCaseEntry = add(op, "mnuCaseEntry", QStringLiteral("Case Entry"), TCommand::CaseEntry, Qt::Key_F7);
+    mnuBagWeight = add(op, "mnuBagWeight", QStringLiteral("Bag Weight"), TCommand::BagWeight, Qt::Key_F12);
     // F12 belongs to "Bag Weight"; "Sample Entry" is reached through the menu.
-    mnuSampleEntry = add(op, "mnuSampleEntry", QStringLiteral("Sample Entry"));
-    mnuPasswords = add(op, "mnuPasswords", QStringLiteral("Passwords"));
+    mnuSampleEntry = add(op, "mnuSampleEntry", QStringLiteral("Sample Entry"), TCommand::SampleEntry);
+    mnuPasswords = add(op, "mnuPasswords", QStringLiteral("Passwords"), TCommand::Passwords);
     op->addSeparator();
-    mnuExit = add(op, "mnuExit", QStringLiteral("E&xit"));
+    mnuExit = add(op, "mnuExit", QStringLiteral("E&xit"), TCommand::Exit);
 
     QMenu* labels = bar->addMenu(QStringLiteral("&Labels"));
-    mnuPFormat = add(labels, "mnuPFormat", QStringLiteral("Formats"), Qt::Key_F8);
-    mnuLPrint = add(labels, "mnuLPrint", QStringLiteral("Label"));
-    mnuReprint1 = add(labels, "mnuReprint1", QStringLiteral("Re-print1"));
-    mnuReprint2 = add(labels, "mnuReprint2", QStringLiteral("Re-print2"));
-    FormFeed1 = add(labels, "FormFeed1", QStringLiteral("Form Feed"), QKeySequence(Qt::CTRL | Qt::Key_F11));
-    mnuZPrint = add(labels, "mnuZPrint", QStringLiteral("Zebra"), Qt::Key_F5);
-    SATOMatrix1 = add(labels, "SATOMatrix1", QStringLiteral("SATO Matrix"), Qt::Key_F9);
-    mnuPBatch = add(labels, "mnuPBatch", QStringLiteral("Batch"));
-    mnuTest = add(labels, "mnuTest", QStringLiteral("Test Barcode"));
-    mnuGLAck = add(labels, "mnuGLAck", QStringLiteral("GL Ack"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuPFormat = add(labels, "mnuPFormat", QStringLiteral("Formats"), TCommand::Formats, Qt::Key_F8);
+    mnuLPrint = add(labels, "mnuLPrint", QStringLiteral("Label"), TCommand::Label);
+    mnuReprint1 = add(labels, "mnuReprint1", QStringLiteral("Re-print1"), TCommand::Reprint1);
+    mnuReprint2 = add(labels, "mnuReprint2", QStringLiteral("Re-print2"), TCommand::Reprint2);
+    FormFeed1 = add(labels, "FormFeed1", QStringLiteral("Form Feed"), TCommand::FormFeed,
+                    QKeySequence(Qt::CTRL | Qt::Key_F11));
+    mnuZPrint = add(labels, "mnuZPrint", QStringLiteral("Zebra"), TCommand::Zebra, Qt::Key_F5);
+    SATOMatrix1 = add(labels, "SATOMatrix1", QStringLiteral("SATO Matrix"), TCommand::SatoMatrix, Qt::Key_F9);
+    mnuPBatch = add(labels, "mnuPBatch", QStringLiteral("Batch"), TCommand::Batch);
+    mnuTest = add(labels, "mnuTest", QStringLiteral("Test Barcode"), TCommand::TestBarcode);
+    mnuGLAck = add(labels, "mnuGLAck", QStringLiteral("GL Ack"), TCommand::GlAck,
+                   QKeySequence(Qt::CTRL | Qt::Key_G));
 
     QMenu* records = bar->addMenu(QStringLiteral("&Records"));
-    mnuBarCode = add(records, "mnuBarCode", QStringLiteral("Bar Code"), Qt::Key_F10);
-    mnuIcaBagger =
-        add(records, "mnuIcaBagger", QStringLiteral("Ica Bagger"), QKeySequence(Qt::CTRL | Qt::Key_F1));
-    mnuLogDownTime =
-        add(records, "mnuLogDownTime", QStringLiteral("Log Down Time"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    mnuBarCode = add(records, "mnuBarCode", QStringLiteral("Bar Code"), TCommand::BarCode, Qt::Key_F10);
+    mnuIcaBagger = add(records, "mnuIcaBagger", QStringLiteral("Ica Bagger"), TCommand::IcaBagger,
+                       QKeySequence(Qt::CTRL | Qt::Key_F1));
+    mnuLogDownTime = add(records, "mnuLogDownTime", QStringLiteral("Log Down Time"), TCommand::LogDownTime,
+                         QKeySequence(Qt::CTRL | Qt::Key_F2));
 
     QMenu* heads = bar->addMenu(QStringLiteral("&Heads"));
-    mnuToggleMode =
-        add(heads, "mnuToggleMode", QStringLiteral("AutoToggle"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    mnuToggleMode = add(heads, "mnuToggleMode", QStringLiteral("AutoToggle"), TCommand::AutoToggle,
+                        QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuToggleMode->setCheckable(true);
-    mnuHead = add(heads, "mnuHead", QStringLiteral("&Left"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    mnuHead =
+        add(heads, "mnuHead", QStringLiteral("&Left"), TCommand::Head, QKeySequence(Qt::CTRL | Qt::Key_H));
 
     mnuSettings = bar->addMenu(QStringLiteral("&Settings"));
     mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
-    mnuMachine = add(mnuSettings, "mnuMachine", QStringLiteral("&Machine"));
-    mnuScale = add(mnuSettings, "mnuScale", QStringLiteral("&Scale"));
+    m_actions.insert(int(TCommand::Settings), mnuSettings->menuAction());
+    mnuMachine = add(mnuSettings, "mnuMachine", QStringLiteral("&Machine"), TCommand::MachineSetup);
+    mnuScale = add(mnuSettings, "mnuScale", QStringLiteral("&Scale"), TCommand::ScaleSetup);
     mnuAdmin = bar->addMenu(QStringLiteral("A&dmin"));
     mnuAdmin->setObjectName(QStringLiteral("mnuAdmin"));
-    mnuProcList = add(mnuAdmin, "mnuProcList", QStringLiteral("&Proc List"));
+    m_actions.insert(int(TCommand::Admin), mnuAdmin->menuAction());
+    mnuProcList = add(mnuAdmin, "mnuProcList", QStringLiteral("&Proc List"), TCommand::ProcList);
     QMenu* more = bar->addMenu(QStringLiteral("&Help"));
-    SA1 = add(more, "SA1", QStringLiteral("SA"));
-    mnuAbout = add(more, "mnuAbout", QStringLiteral("&About"));
-    connectCommands();
+    SA1 = add(more, "SA1", QStringLiteral("SA"), TCommand::SA);
+    mnuAbout = add(more, "mnuAbout", QStringLiteral("&About"), TCommand::About);
 }
 
 void TfrmNetW::bindDisplay() {
     TStationDisplay& d = StationDisplay();
-    for (auto it = m_labels.constBegin(); it != m_labels.constEnd(); ++it)
-        it.value()->setText(d.Text(TStationDisplay::Field(it.key())));
-    connect(&d, &TStationDisplay::textChanged, this, [this](TStationDisplay::Field f, const QString& t) {
+    const auto showText = [this](TStationDisplay::Field f, const QString& t) {
         if (QLabel* l = m_labels.value(f)) l->setText(t);
-    });
+        if (f == TStationDisplay::Message) showMessageStyle();
+    };
+    for (auto it = m_labels.constBegin(); it != m_labels.constEnd(); ++it)
+        showText(TStationDisplay::Field(it.key()), d.Text(TStationDisplay::Field(it.key())));
+    connect(&d, &TStationDisplay::textChanged, this, showText);
     connect(&d, &TStationDisplay::coloursChanged, this, [this](TStationDisplay::Field f) {
         QLabel* l = m_labels.value(f);
         if (!l) return;
@@ -280,14 +289,178 @@ void TfrmNetW::bindDisplay() {
         // style sheet re-polishes the widget each time.
         const TStationDisplay::Colours c = StationDisplay().ColoursOf(f);
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, c.Foreground.isValid() ? c.Foreground : QColor(Qt::white));
+        p.setColor(QPalette::WindowText, c.Foreground.isValid() ? c.Foreground : kText);
         if (c.Background.isValid()) p.setColor(QPalette::Window, c.Background);
         l->setAutoFillBackground(c.Background.isValid());
         l->setPalette(p);
     });
-    // A product is running exactly while the "Product" command is enabled.
-    mnuVprod->setEnabled(d.ProductRunning());
-    connect(&d, &TStationDisplay::productRunningChanged, mnuVprod, &QAction::setEnabled);
+    const auto showCommand = [this](TCommand c) {
+        QAction* a = m_actions.value(int(c));
+        if (!a) return;
+        const TCommandState s = StationDisplay().Command(c);
+        a->setEnabled(s.Enabled);
+        a->setVisible(s.Visible);
+        if (a->isCheckable()) a->setChecked(s.Checked);
+        if (!s.Caption.isEmpty()) a->setText(s.Caption);
+    };
+    for (int c = 0; c < int(TCommand::Count); ++c)
+        showCommand(TCommand(c));
+    connect(&d, &TStationDisplay::commandChanged, this, showCommand);
     txtQAOK->setVisible(d.QaVisible());
     connect(&d, &TStationDisplay::qaVisibleChanged, txtQAOK, &QWidget::setVisible);
+    QLabel* message = m_labels.value(TStationDisplay::Message);
+    message->setVisible(d.MessageVisible());
+    connect(&d, &TStationDisplay::messageVisibleChanged, message, &QWidget::setVisible);
+    connect(&d, &TStationDisplay::linksChanged, this, &TfrmNetW::showLinks);
+    connect(&d, &TStationDisplay::beep, this, [] { QApplication::beep(); });
+}
+
+void TfrmNetW::showMessageStyle() {
+    // The placeholder is no message: dim, where a message is red.
+    QLabel* l = m_labels.value(TStationDisplay::Message);
+    const bool placeholder = l->text() == QLatin1String("Message...");
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, placeholder ? kPlaceholder : kAlarm);
+    l->setPalette(p);
+}
+
+QLabel* TfrmNetW::LinkLabel(const QString& name) const {
+    for (QLabel* l : m_linkLabels)
+        if (l->property("link").toString() == name) return l;
+    return nullptr;
+}
+
+void TfrmNetW::showLinks() {
+    const QList<TLinkState>& links = StationDisplay().Links();
+    while (m_linkLabels.size() > links.size())
+        delete m_linkLabels.takeLast();
+    while (m_linkLabels.size() < links.size()) {
+        auto* l = new TFitLabel(centralWidget(), "lnk",
+                                QStringLiteral("Database: not connected, 9999 records waiting"));
+        l->SetNominalPixelSize(qMax(12, height() / 56));
+        m_linkRow->addWidget(l, 1);
+        m_linkLabels << l;
+    }
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        QLabel* l = m_linkLabels[i];
+        const TLinkState& s = links[i];
+        l->setObjectName(QStringLiteral("lnk") + QString(s.Name).remove(QLatin1Char(' ')));
+        l->setProperty("link", s.Name);
+        l->setText((s.Ok ? QStringLiteral("\u25CF ") : QStringLiteral("\u25B2 ")) + s.Name +
+                   QStringLiteral(": ") + s.Text);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, s.Ok ? kOk : kAlarm);
+        l->setPalette(p);
+    }
+}
+
+void TfrmNetW::scaleFonts() {
+    // Sizes in pixels from the screen's height, so the station reads the same on a
+    // 1024x768 panel and on a 1920x1080 screen; every label then fits its widest text.
+    const int h = std::max(height(), 480);
+    for (const auto& row : kHeader)
+        for (const TFieldSpec& f : row)
+            m_labels.value(f.Field)->SetNominalPixelSize(h * 30 / 1000);
+    for (const TFieldSpec& f : kFigures)
+        m_labels.value(f.Field)->SetNominalPixelSize(h * 56 / 1000);
+    m_labels.value(TStationDisplay::Message)->SetNominalPixelSize(h * 34 / 1000);
+    m_labels.value(TStationDisplay::Action)->SetNominalPixelSize(h * 26 / 1000);
+    for (QLabel* c : std::as_const(m_captions)) {
+        QFont f = c->font();
+        f.setPixelSize(std::max(12, h * 22 / 1000));
+        c->setFont(f);
+    }
+    QFont q = txtQAOK->font();
+    q.setPixelSize(h * 36 / 1000);
+    q.setBold(true);
+    txtQAOK->setFont(q);
+    const int lamp = std::max(16, h * 34 / 1000);
+    shpNotify->setFixedSize(lamp, lamp);
+    shpNotify->setStyleSheet(QStringLiteral("background: #00FF00; border-radius: %1px;").arg(lamp / 2));
+    QFont m = menuBar()->font();
+    m.setPixelSize(std::max(13, h * 20 / 1000));
+    menuBar()->setFont(m);
+    for (QLabel* l : std::as_const(m_linkLabels))
+        static_cast<TFitLabel*>(l)->SetNominalPixelSize(std::max(12, h / 56));
+}
+
+void TfrmNetW::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    scaleFonts();
+}
+
+void TfrmNetW::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool TfrmNetW::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && m_shown && !m_closing && !m_startFailed)
+        m_station->Activated();
+    return handled;
+}
+
+void TfrmNetW::TakeKeyboard() {
+    raise();
+    activateWindow();
+}
+
+void TfrmNetW::FormShow() {
+    setCursor(Qt::BlankCursor);
+    // No window manager is assumed: cover the primary screen ourselves.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    QString why;
+    if (!m_station->Start(&why)) {
+        closeSplash();
+        m_startFailed = true;
+        ShowMessageBox(why, TMsgKind::Error, TMsgButtons::Ok);
+        // Closing the only window ends the program once the event loop runs.
+        m_closing = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    closeSplash();
+    TakeKeyboard();
+}
+
+void TfrmNetW::closeSplash() {
+    if (m_splash) {
+        m_splash->close();
+        m_splash->deleteLater();
+        m_splash = nullptr;
+    }
+}
+
+void TfrmNetW::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() == Qt::ShiftModifier) {
+        QMainWindow::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Space:
+        m_station->SpaceKey();
+        e->accept();
+        return;
+    case Qt::Key_F1:
+    case Qt::Key_F5:
+        // The help page comes with the safety pages.
+        e->accept();
+        return;
+    default:
+        QMainWindow::keyPressEvent(e);
+    }
+}
+
+void TfrmNetW::closeEvent(QCloseEvent* e) {
+    if (!m_closing && !m_station->QueryClose()) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
+    m_station->Close();
+    e->accept();
 }

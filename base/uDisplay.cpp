@@ -17,6 +17,7 @@ void TStationDisplay::SetColours(Field f, const Colours& c) {
 }
 
 void TStationDisplay::SetProductRunning(bool on) {
+    SetCommandEnabled(TCommand::Product, on);
     if (m_productRunning == on) return;
     m_productRunning = on;
     emit productRunningChanged(on);
@@ -33,6 +34,48 @@ void TStationDisplay::SetChart(const TChartData& chart) {
     emit chartChanged();
 }
 
+void TStationDisplay::SetCommand(TCommand c, const TCommandState& state) {
+    if (m_commands[size_t(c)] == state) return;
+    m_commands[size_t(c)] = state;
+    emit commandChanged(c);
+}
+
+void TStationDisplay::SetCommandEnabled(TCommand c, bool on) {
+    TCommandState s = Command(c);
+    s.Enabled = on;
+    SetCommand(c, s);
+}
+
+void TStationDisplay::SetCommandVisible(TCommand c, bool on) {
+    TCommandState s = Command(c);
+    s.Visible = on;
+    SetCommand(c, s);
+}
+
+void TStationDisplay::SetCommandChecked(TCommand c, bool on) {
+    TCommandState s = Command(c);
+    s.Checked = on;
+    SetCommand(c, s);
+}
+
+void TStationDisplay::SetCommandCaption(TCommand c, const QString& caption) {
+    TCommandState s = Command(c);
+    s.Caption = caption;
+    SetCommand(c, s);
+}
+
+void TStationDisplay::SetMessageVisible(bool on) {
+    if (m_messageVisible == on) return;
+    m_messageVisible = on;
+    emit messageVisibleChanged(on);
+}
+
+void TStationDisplay::SetLinks(const QList<TLinkState>& links) {
+    if (m_links == links) return;
+    m_links = links;
+    emit linksChanged();
+}
+
 void TStationDisplay::Reset() {
     for (int f = 0; f < FieldCount; ++f) {
         SetText(Field(f), QString());
@@ -42,4 +85,10 @@ void TStationDisplay::Reset() {
     SetProductRunning(false);
     SetQaVisible(false);
     SetChart(TChartData{});
+    for (size_t c = 0; c < size_t(TCommand::Count); ++c)
+        SetCommand(TCommand(c), TCommandState{});
+    // The Product command is the product's running state.
+    SetCommandEnabled(TCommand::Product, false);
+    SetMessageVisible(true);
+    SetLinks({});
 }

@@ -3,6 +3,7 @@
 // logic writes and reads it without a widget. The main window binds to the signals.
 // Texts stay texts: some figures are read back as numbers from what is displayed.
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -27,6 +28,59 @@ struct TChartData {
     double AxisMaximum = 0;
     double AxisIncrement = 0.01;
     bool operator==(const TChartData&) const = default;
+};
+
+// The station's commands, as its menu and keys offer them.
+enum class TCommand {
+    Action,       // mnuAction "Action" (F2)
+    Product,      // mnuVprod "Product" (F3): enabled exactly while a product is running
+    MachineSpecs, // mnuMspec "Machine Specs" (F4)
+    Bins,         // mnuBin "Bins" (F6)
+    CaseEntry,    // mnuCaseEntry "Case Entry" (F7)
+    BagWeight,    // mnuBagWeight "Bag Weight" (F12)
+    SampleEntry,  // mnuSampleEntry "Sample Entry"
+    Passwords,    // mnuPasswords "Passwords"
+    Exit,         // mnuExit "E&xit"
+    Formats,      // mnuPFormat "Formats" (F8)
+    Label,        // mnuLPrint "Label"
+    Reprint1,     // mnuReprint1 "Re-print1"
+    Reprint2,     // mnuReprint2 "Re-print2"
+    FormFeed,     // FormFeed1 "Form Feed" (Ctrl+F11)
+    Zebra,        // mnuZPrint "Zebra" (F5)
+    SatoMatrix,   // SATOMatrix1 "SATO Matrix" (F9)
+    Batch,        // mnuPBatch "Batch"
+    TestBarcode,  // mnuTest "Test Barcode"
+    GlAck,        // mnuGLAck "GL Ack" (Ctrl+G)
+    BarCode,      // mnuBarCode "Bar Code" (F10)
+    IcaBagger,    // mnuIcaBagger "Ica Bagger" (Ctrl+F1)
+    LogDownTime,  // mnuLogDownTime "Log Down Time" (Ctrl+F2)
+    AutoToggle,   // mnuToggleMode "AutoToggle" (Ctrl+A), checked while the heads toggle themselves
+    Head,         // mnuHead "&Left"/"&Right" (Ctrl+H), visible in manual mode
+    Settings,     // the "&Settings" menu
+    MachineSetup, // mnuMachine "&Machine"
+    ScaleSetup,   // mnuScale "&Scale"
+    Admin,        // the "A&dmin" menu
+    ProcList,     // mnuProcList "&Proc List"
+    SA,           // SA1 "SA"
+    About,        // mnuAbout "&About"
+    Count
+};
+
+struct TCommandState {
+    bool Enabled = true;
+    bool Visible = true;
+    bool Checked = false;
+    QString Caption; // empty: the menu's own caption
+    bool operator==(const TCommandState&) const = default;
+};
+
+// One link of the station to the world around it (the scale, the database, the
+// plant's DBF server, each labeller), as the link line shows it.
+struct TLinkState {
+    QString Name;   // "Scale", "Database", ...
+    bool Ok = true; // working as it should
+    QString Text;   // what it does now, and when it is not Ok, what to check
+    bool operator==(const TLinkState&) const = default;
 };
 
 class TStationDisplay : public QObject {
@@ -83,6 +137,23 @@ public:
     const TChartData& Chart() const { return m_chart; }
     void SetChart(const TChartData& chart);
 
+    TCommandState Command(TCommand c) const { return m_commands[size_t(c)]; }
+    void SetCommand(TCommand c, const TCommandState& state);
+    void SetCommandEnabled(TCommand c, bool on);
+    void SetCommandVisible(TCommand c, bool on);
+    void SetCommandChecked(TCommand c, bool on);
+    void SetCommandCaption(TCommand c, const QString& caption);
+
+    // The message line is hidden while the plant says the machine is not empty.
+    bool MessageVisible() const { return m_messageVisible; }
+    void SetMessageVisible(bool on);
+
+    // A short sound: a key that does nothing now.
+    void Beep() { emit beep(); }
+
+    const QList<TLinkState>& Links() const { return m_links; }
+    void SetLinks(const QList<TLinkState>& links);
+
     // Back to the state of a new station (tests).
     void Reset();
 
@@ -92,6 +163,10 @@ signals:
     void productRunningChanged(bool on);
     void qaVisibleChanged(bool on);
     void chartChanged();
+    void commandChanged(TCommand command);
+    void messageVisibleChanged(bool on);
+    void linksChanged();
+    void beep();
 
 private:
     std::array<QString, FieldCount> m_text;
@@ -99,4 +174,7 @@ private:
     bool m_productRunning = false;
     bool m_qaVisible = false;
     TChartData m_chart;
+    std::array<TCommandState, size_t(TCommand::Count)> m_commands;
+    bool m_messageVisible = true;
+    QList<TLinkState> m_links;
 };

@@ -1,6 +1,7 @@
 #include "base/uForms.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
 
 QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
     auto* l = new QLabel(parent);
@@ -12,4 +13,62 @@ QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
         l->setFont(f);
     }
     return l;
+}
+
+TFitLabel::TFitLabel(QWidget* parent, const char* name, QString widest)
+    : QLabel(parent), m_widest(std::move(widest)) {
+    setObjectName(QLatin1String(name));
+    setTextFormat(Qt::PlainText);
+    // The layout gives the width; the text never widens the window, and a new text
+    // never lays the window out again.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+}
+
+void TFitLabel::SetNominalPixelSize(int px) {
+    m_nominal = std::max(px, kLeastPixelSize);
+    refit();
+    updateGeometry();
+}
+
+QSize TFitLabel::sizeHint() const {
+    QFont f = font();
+    f.setPixelSize(m_nominal);
+    const QFontMetrics fm(f);
+    return {fm.horizontalAdvance(m_widest) + 2 * margin() + 4, fm.height() + 2 * margin()};
+}
+
+QSize TFitLabel::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+bool TFitLabel::Fits(const QString& text) const {
+    return fontMetrics().horizontalAdvance(text) <= contentsRect().width();
+}
+
+void TFitLabel::refit() {
+    const int width = contentsRect().width();
+    QFont f = font();
+    int px = m_nominal;
+    for (; px > kLeastPixelSize; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(m_widest) <= width) break;
+    }
+    f.setPixelSize(px);
+    if (f != font()) setFont(f);
+}
+
+void TFitLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    refit();
+}
+
+void TFitLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.setFont(font());
+    const QRect r = contentsRect();
+    p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }

@@ -1,10 +1,42 @@
 #pragma once
 // Small pieces every form uses.
+#include <QLabel>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
 // A label with the object name the tests and the station know it by, in a large
 // bold font (points) readable from a distance.
 QLabel* NamedLabel(QWidget* parent, const char* name, int points = 0);
+
+// A label for a figure or a name the station shows from a distance. Its font is as
+// large as its nominal size allows while the widest text it must show still fits its
+// width, so no digit is ever lost on a small screen; a text wider than that is
+// shortened with "…" rather than cut off.
+class TFitLabel : public QLabel {
+    Q_OBJECT
+public:
+    TFitLabel(QWidget* parent, const char* name, QString widest);
+
+    // The font's pixel size on this screen before fitting (the window sets it from
+    // the screen's size), and the least it may fall to.
+    void SetNominalPixelSize(int px);
+    int NominalPixelSize() const { return m_nominal; }
+    static constexpr int kLeastPixelSize = 10;
+
+    const QString& Widest() const { return m_widest; }
+    // The text fits the label's width in its font now.
+    bool Fits(const QString& text) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void refit();
+    QString m_widest;
+    int m_nominal = 20;
+};

@@ -112,3 +112,8 @@ void SetPromptParent(QWidget* window) {
 QWidget* PromptParent() {
     return g_parent.data();
 }
+
+QWidget* DialogParent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return g_parent.data();
+}

@@ -29,3 +29,6 @@ TPrompter* SetPrompter(TPrompter* prompter);
 // The window message boxes and modal forms are centred on (the main window).
 void SetPromptParent(QWidget* window);
 QWidget* PromptParent();
+// What a form opened now is centred on and returns to: the dialog open now, or the
+// main window.
+QWidget* DialogParent();

@@ -1,13 +1,12 @@
 # vorn_add_test(<name> LABEL unit|integration|ui|e2e SOURCES ... [DB] [TIMEOUT s] [LIBS ...])
 # DB: the test needs the run's MariaDB server (started by the db_start fixture).
-# STATION_FILES: the test writes the station's files beside the test programs.
 # One GoogleTest executable per call, registered with CTest as one test so that
 # fixtures that start services start them once per executable.
 find_package(GTest REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 function(vorn_add_test name)
-  cmake_parse_arguments(T "DB;STATION_FILES" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DB" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "vorn_add_test(${name}) needs a LABEL")
   endif()
@@ -26,11 +25,6 @@ function(vorn_add_test name)
   if(T_DB)
     list(APPEND env "VORN_TEST_DB_DIR=${VORN_TEST_DB_DIR}" "VORN_TEST_DB_PORT=${VORN_TEST_DB_PORT}")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vorn_db)
-  endif()
-  if(T_STATION_FILES)
-    # The station reads mysqlconn.ini beside its executable: test programs in one
-    # folder that write it must not run at the same time.
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK station_files_${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${env}")

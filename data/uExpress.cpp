@@ -30,12 +30,32 @@ bool isLostConnection(unsigned err) {
 } // namespace
 
 TMySqlSettings ReadMySqlSettings(const QString& executableName) {
+    return ReadMySqlSettingsFile(
+        QDir(QFileInfo(executableName).absolutePath()).filePath(QStringLiteral("mysqlconn.ini")));
+}
+
+TMySqlSettings ReadMySqlSettingsFile(const QString& fileName, QString* problem) {
     TMySqlSettings s;
-    QFile f(QDir(QFileInfo(executableName).absolutePath()).filePath(QStringLiteral("mysqlconn.ini")));
-    if (!f.open(QIODevice::ReadOnly)) return s;
+    const QString where = QDir::toNativeSeparators(fileName);
+    QFile f(fileName);
+    if (!f.exists()) {
+        if (problem) *problem = QStringLiteral("%1 is missing").arg(where);
+        return s;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (problem) *problem = QStringLiteral("%1 cannot be read: %2").arg(where, f.errorString());
+        return s;
+    }
     // Read as the settings file is, and as the Windows stations read this same file.
     const TIniText ini(f.readAll());
     const QString log = QStringLiteral("Log");
+    if (problem) {
+        QStringList missing;
+        for (const char* key : {"Host", "data", "user"})
+            if (!ini.Value(log, QLatin1String(key))) missing << QLatin1String(key);
+        if (!missing.isEmpty())
+            *problem = QStringLiteral("%1 has no %2 in its [Log] section").arg(where, missing.join(QStringLiteral(", ")));
+    }
     s.Host = ini.Value(log, QStringLiteral("Host")).value_or(QString());
     s.Schema = ini.Value(log, QStringLiteral("data")).value_or(QString());
     s.User = ini.Value(log, QStringLiteral("user")).value_or(QString());
@@ -67,8 +87,10 @@ TCbase::TCbase(const QString& host, const QString& schema, const QString& user, 
     m_connected = mysql_real_connect(m_mysql, h.isEmpty() ? nullptr : h.constData(), u.constData(),
                                      p.constData(), d.isEmpty() ? nullptr : d.constData(), unsigned(port),
                                      sock.isEmpty() ? nullptr : sock.constData(), 0) != nullptr;
-    if (!m_connected)
-        qCWarning(lcDb) << "cannot connect to" << host << "schema" << schema << ":" << mysql_error(m_mysql);
+    if (!m_connected) {
+        m_error = QString::fromUtf8(mysql_error(m_mysql));
+        qCWarning(lcDb) << "cannot connect to" << host << "schema" << schema << ":" << m_error;
+    }
 }
 
 TCbase::~TCbase() {

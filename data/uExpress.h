@@ -24,6 +24,9 @@ struct TMySqlSettings {
 // `mysqlconn.ini` beside the executable: section `Log`, keys `Host`, `data`,
 // `user`, `pass` (and, for a server not on the default port, `Port`/`Socket`).
 TMySqlSettings ReadMySqlSettings(const QString& executableName);
+// The same file named outright. `problem`, when given, says what is wrong with the
+// file itself: missing, unreadable, without a [Log] section or a key it needs.
+TMySqlSettings ReadMySqlSettingsFile(const QString& fileName, QString* problem = nullptr);
 
 struct st_mysql;
 
@@ -38,6 +41,9 @@ public:
     TCbase& operator=(const TCbase&) = delete;
 
     bool IsConnected() const;
+    // Why the connection could not be opened (the client library's words); empty
+    // when it is open.
+    QString ErrorText() const { return m_error; }
     st_mysql* Handle() const { return m_mysql; }
     const TMySqlSettings& Settings() const { return m_settings; }
 
@@ -51,6 +57,7 @@ private:
     st_mysql* m_mysql = nullptr;
     bool m_connected = false;
     TMySqlSettings m_settings;
+    QString m_error;
     QDeadlineTimer m_quietUntil{0}; // expired: no quiet time
 };
 

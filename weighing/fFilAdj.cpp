@@ -40,8 +40,10 @@ void TfrmFillAdj::Fill(const TFillAdvice& a) {
     lblToggleAdjustmentDevice->setText(a.Toggle);
 }
 
-void ShowFillAdjustDialog(const TFillAdvice& advice, bool show) {
-    TfrmFillAdj dlg(PromptParent());
-    dlg.Fill(advice);
-    if (show) dlg.exec();
+void RegisterFillAdjustDialog() {
+    RegisterDialog<TFillAdjustRequest>([](TFillAdjustRequest& r) {
+        TfrmFillAdj dlg(DialogParent());
+        dlg.Fill(r.Advice);
+        return dlg.exec() == QDialog::Accepted;
+    });
 }

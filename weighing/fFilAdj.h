@@ -26,5 +26,5 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 };
 
-// Builds the dialog for the advice and, when `show`, shows it until "&Ok".
-void ShowFillAdjustDialog(const TFillAdvice& advice, bool show);
+// The station shows TFillAdjustRequest with this form.
+void RegisterFillAdjustDialog();

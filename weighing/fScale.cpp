@@ -186,7 +186,9 @@ void TfrmScaleSettings::cmdOKClick() {
     accept();
 }
 
-void ShowScaleSetup(QWidget* parent) {
-    TfrmScaleSettings dlg(parent);
-    dlg.exec();
+void RegisterScaleSetupDialog() {
+    RegisterDialog<TScaleSetupRequest>([](TScaleSetupRequest&) {
+        TfrmScaleSettings dlg(DialogParent());
+        return dlg.exec() == QDialog::Accepted;
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "weighing/uWeighState.h"
 
+#include "base/uDialogs.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -52,5 +54,8 @@ private:
     int m_checkWeigherRow = -1;
 };
 
-// Shows the scale setup modally; ScaleSetupDialog refers to it while it is open.
-void ShowScaleSetup(QWidget* parent);
+// "Scale Setup", modal; ScaleSetupDialog refers to it while it is open.
+struct TScaleSetupRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("ScaleSetup")
+};
+void RegisterScaleSetupDialog();

@@ -2,6 +2,7 @@
 
 #include "base/uForms.h"
 #include "base/uPrompts.h"
+#include "weighing/uStats.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,9 @@ TfrmWarning::TfrmWarning(QWidget* parent) : QDialog(parent) {
     lay->addWidget(btnOkay, 0, Qt::AlignCenter);
 }
 
-void ShowProductionWarning() {
-    TfrmWarning dlg(PromptParent());
-    dlg.exec();
+void RegisterProductionWarningDialog() {
+    RegisterDialog<TProductionWarningRequest>([](TProductionWarningRequest&) {
+        TfrmWarning dlg(DialogParent());
+        return dlg.exec() == QDialog::Accepted;
+    });
 }

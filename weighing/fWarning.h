@@ -11,4 +11,5 @@ public:
     QPushButton* btnOkay;
 };
 
-void ShowProductionWarning();
+// The station shows TProductionWarningRequest with this form.
+void RegisterProductionWarningDialog();

@@ -201,7 +201,12 @@ void TScaleLink::TakeChunk(const QByteArray& chunk, const QDateTime& at) {
     Drain();
 }
 
+qint64 TScaleLink::SecondsSinceLastData() const {
+    return m_lastDataMs < 0 ? -1 : (QDateTime::currentMSecsSinceEpoch() - m_lastDataMs) / 1000;
+}
+
 void TScaleLink::queueFrames(const QByteArray& chunk, const QDateTime& at) {
+    m_lastDataMs = at.toMSecsSinceEpoch();
     for (QByteArray& f : m_framer.Feed(chunk))
         m_frames.append({std::move(f), at});
     const qsizetype waiting = m_frames.size() - m_next;

@@ -100,6 +100,8 @@ public:
     const QString& ScaleText() const { return m_scaleText; }
     bool NewBagLatch() const { return m_newBagLatch; }
     qsizetype FramesWaiting() const { return m_frames.size() - m_next; }
+    // Seconds since the scale last sent anything; -1 when it has sent nothing yet.
+    qint64 SecondsSinceLastData() const;
 
 private:
     struct TFrame {
@@ -117,6 +119,7 @@ private:
     qsizetype m_next = 0; // first frame of m_frames not handled yet
     bool m_draining = false;
     bool m_drainQueued = false;
+    qint64 m_lastDataMs = -1;
     QString m_scaleText;
     bool m_newBagLatch = false;
 };

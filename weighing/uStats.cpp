@@ -2,8 +2,6 @@
 
 #include "base/uPrompts.h"
 #include "base/uShared.h"
-#include "weighing/fFilAdj.h"
-#include "weighing/fWarning.h"
 #include "weighing/uGraph.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uWorkState.h"
@@ -221,9 +219,14 @@ void FillAdjustCheck(int h) {
     if (!due) return;
     {
         TBusy busy;
-        const TFillAdvice advice = MakeFillAdvice(
-            declared, wa, h, h == 0 ? Weighing().WeighLimits.FillAdjustLeft : Weighing().WeighLimits.FillAdjustRight);
-        ShowFillAdjustDialog(advice, !isCheckWeigher());
+        const TFillAdvice advice = MakeFillAdvice(declared, wa, h,
+                                                  h == 0 ? Weighing().WeighLimits.FillAdjustLeft
+                                                         : Weighing().WeighLimits.FillAdjustRight);
+        // A check weigher's station gets no advice on screen: its filler is not the
+        // operator's to turn.
+        TFillAdjustRequest request;
+        request.Advice = advice;
+        if (!isCheckWeigher()) RunDialog(request);
     }
     Weighing().AdjustScore[hh] = 0;
 }
@@ -311,7 +314,8 @@ void ProcessSample(double gross, const QDateTime& at) {
     if (type == 'P' && Weighing().SampleCount[hh] >= 498) ResetHeadCounters();
     if (!rejected && !isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
         TBusy busy;
-        ShowProductionWarning();
+        TProductionWarningRequest warning;
+        RunDialog(warning);
     }
     if (!rejected && type == 'P' && ValidCount(h) > 0 && ValidCount(h) % n == 0) FillAdjustCheck(h);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Sample statistics of the two filling heads: limits, the per-head store, the
 // tolerance check, the run average and the fill-adjust advice.
+#include "base/uDialogs.h"
 #include "weighing/uLimits.h"
 
 #include <array>
@@ -42,6 +43,17 @@ struct TFillAdvice {
 // corrects `fillAdjust` grams: rounded up only above one half, at least one.
 int AdjustTurns(double diff, double fillAdjust);
 TFillAdvice MakeFillAdvice(double declared, double windowAverage, int head, double fillAdjust);
+
+// The "Filler Error ..." dialog: the advice, shown until "&Ok".
+struct TFillAdjustRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("FillAdjust")
+    TFillAdvice Advice;
+};
+
+// The "Production Mode Warning": bags are weighed outside a production action.
+struct TProductionWarningRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("ProductionWarning")
+};
 
 // Score step of a set whose mean is `dev` sigmas away from the declared weight.
 int AdjustStep(double dev);

@@ -272,8 +272,9 @@ void TfrmMspec::cmdPreviousClick() {
 }
 
 void TfrmMspec::cmdSelectClick() {
-    TfrmSearch search(m_codes, this);
-    search.exec();
+    TSearchRequest search;
+    search.Codes = &m_codes;
+    RunDialog(search);
     if (m_codes.isEmpty()) {
         clearBoxes();
         return;
@@ -357,4 +358,12 @@ void TfrmMspec::mnuUpdateClick() {
     m_codes = TMspec::LoadSpecCodes(kAllCodes);
     m_position = std::max<int>(0, int(m_codes.indexOf(saved)));
     showCurrent();
+}
+
+void RegisterProductScreenDialog() {
+    RegisterDialog<TProductScreenRequest>([](TProductScreenRequest&) {
+        TfrmMspec screen(DialogParent());
+        screen.exec();
+        return true;
+    });
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/uDialogs.h"
 #include "workflow/uMspec.h"
 
 #include <QDialog>
@@ -9,6 +10,12 @@ class QLineEdit;
 class QPushButton;
 class QMenuBar;
 class QAction;
+
+// "Product Specification", modal.
+struct TProductScreenRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("ProductSpecification")
+};
+void RegisterProductScreenDialog();
 
 // The product screen: browse, search and correct the product table.
 class TfrmMspec : public QDialog {

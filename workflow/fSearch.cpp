@@ -148,3 +148,10 @@ void TfrmSearch::cmdOKClick() {
     m_codes = TMspec::LoadSpecCodes(kAllCodes);
     setCondition(QString());
 }
+
+void RegisterSearchDialog() {
+    RegisterDialog<TSearchRequest>([](TSearchRequest& r) {
+        TfrmSearch search(*r.Codes, DialogParent());
+        return search.exec() == QDialog::Accepted;
+    });
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include "base/uDialogs.h"
+
 #include <QDialog>
 #include <QVector>
 
@@ -6,6 +8,13 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+// "Search Machine Spec ...", modal: may replace the code list of the product screen.
+struct TSearchRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("SpecSearch")
+    QVector<int>* Codes = nullptr;
+};
+void RegisterSearchDialog();
 
 // The product search: builds a condition field by field and finds the
 // product codes that meet it.

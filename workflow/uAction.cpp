@@ -5,7 +5,9 @@
 #include "workflow/uWorkState.h"
 
 namespace {
-QString trimmedCode(char c) { return QString(QLatin1Char(c)).trimmed(); }
+QString trimmedCode(char c) {
+    return QString(QLatin1Char(c)).trimmed();
+}
 } // namespace
 
 void LoadActions() {
@@ -31,8 +33,7 @@ int FindActionByType(char code) {
     const TActionArray& list = Workflow().ActionList;
     const QString wanted = trimmedCode(code);
     for (int i = 0; i < list.size(); ++i)
-        if (trimmedCode(list[i].ActionType) == wanted)
-            return i;
+        if (trimmedCode(list[i].ActionType) == wanted) return i;
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The main window as an operator meets it.
 #include "DbfServer.h"
-#include "Modal.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "StationWindow.h"
@@ -11,8 +11,8 @@
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "weighing/fTrendChart.h"
-#include "workflow/uAction.h"
 #include "weighing/uWeighState.h"
+#include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
 #include <QAction>
@@ -79,10 +79,10 @@ TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
     EXPECT_FALSE(window->mnuVprod->isEnabled()) << "no product running";
     EXPECT_FALSE(window->mnuZPrint->isEnabled()) << "Zebra only on 11, 13, 15";
     EXPECT_FALSE(window->mnuHead->isVisible()) << "heads toggle by themselves";
-    EXPECT_TRUE(window->timerNotification->isActive());
-    EXPECT_TRUE(window->Timer1->isActive());
-    EXPECT_TRUE(window->tmMidnight->isActive());
-    EXPECT_EQ(window->DbfClient(), nullptr) << "machine 5 has no session DBF client";
+    EXPECT_TRUE(station().timerNotification->isActive());
+    EXPECT_TRUE(station().Timer1->isActive());
+    EXPECT_TRUE(station().tmMidnight->isActive());
+    EXPECT_EQ(station().DbfClient(), nullptr) << "machine 5 has no session DBF client";
 }
 
 TEST_F(MainWindow, MenuCommandsCarryTheirShortcuts) {
@@ -138,7 +138,7 @@ TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
     TIniFile(IniFile()).WriteBool("Start Up", "Auto Toggle", false);
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->mnuHead->isVisible());
-    window->ChangeHead();
+    station().ChangeHead();
     EXPECT_EQ(Weighing().CurrentHead, 0) << "no product running: nothing";
     RunningProduct product;
     product.Apply();
@@ -206,7 +206,7 @@ TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
     prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->timerNotification->isActive());
+    EXPECT_TRUE(station().timerNotification->isActive());
     EXPECT_EQ(prompts.Seen().back().Buttons, TMsgButtons::OkCancel);
     EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Confirmation);
 
@@ -215,8 +215,8 @@ TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
     Weighing().SampleCount[0] = 7;
     prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Ok);
     EXPECT_TRUE(window->close());
-    EXPECT_FALSE(window->timerNotification->isActive());
-    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_FALSE(station().timerNotification->isActive());
+    EXPECT_FALSE(station().Timer1->isActive());
     EXPECT_EQ(Weighing().SampleCount[0], 0) << "closing in production resets the head counters";
 }
 
@@ -235,10 +235,10 @@ TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {
         ASSERT_TRUE(plant.WriteRecord("pkgstat", 5, rec));
     }
     ASSERT_TRUE(Open());
-    ASSERT_NE(window->DbfClient(), nullptr);
-    ASSERT_TRUE(window->DbfClient()->WaitConnected(3000));
+    ASSERT_NE(station().DbfClient(), nullptr);
+    ASSERT_TRUE(station().DbfClient()->WaitConnected(3000));
     QLabel* message = window->findChild<QLabel*>("lblMachineEmpty");
-    window->NotifyTicks = 2; // the next tick is a third one
+    station().NotifyTicks = 2; // the next tick is a third one
     EXPECT_TRUE(WaitFor([&] { return !message->isVisible(); }, std::chrono::seconds(5)))
         << "bit 0x10 set: hidden";
     TdbfServ plant("127.0.0.1", dbf.Port());
@@ -246,6 +246,6 @@ TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {
     TStringListDbf rec;
     DbfAddInt(rec, "VACOFF401", 0);
     ASSERT_TRUE(plant.WriteRecord("pkgstat", 5, rec));
-    window->NotifyTicks = 2;
+    station().NotifyTicks = 2;
     EXPECT_TRUE(WaitFor([&] { return message->isVisible(); }, std::chrono::seconds(5))) << "bit clear: shown";
 }

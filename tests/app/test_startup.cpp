@@ -1,7 +1,9 @@
-// Start-up of the main window: settings, the database check, the scale port.
+// Start-up of the station: settings, the database check, the scale port, and what
+// the operator is told when the database cannot be reached.
 #include "Database.h"
 #include "Pty.h"
 #include "ScriptedPrompter.h"
+#include "StationFiles.h"
 #include "TestEnv.h"
 
 #include "app/fNetW.h"
@@ -10,9 +12,6 @@
 #include "base/uShared.h"
 #include "workflow/uWorkState.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -21,77 +20,89 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString besideExe(const char* name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
-}
-
-// The station reads its files beside the executable: this test program's folder.
 class StartUp : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
         Shared().reset();
-        QFile::remove(besideExe("mysqlconn.ini"));
-        QFile::remove(DefaultIniFileName());
     }
     void TearDown() override {
-        QFile::remove(besideExe("mysqlconn.ini"));
-        QFile::remove(DefaultIniFileName());
         Shared().reset();
         DbTest::TearDown();
     }
-    void writeConnection() {
-        ASSERT_TRUE(WriteConnectionFile(besideExe("mysqlconn.ini"), Server().Settings(Schema())));
-    }
+    StationFiles files;
 };
 } // namespace
 
-TEST_F(StartUp, WithoutTheDatabaseTheStationSaysSoAndCloses) {
-    ScriptedPrompter prompts;
-    prompts.Expect("Unable to open Connection to MySQL Database!!!");
-    auto* w = new TfrmNetW;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<TfrmNetW> alive(w);
-    w->show();
-    EXPECT_TRUE(WaitFor([&] { return alive.isNull() || !alive->isVisible(); }));
-    ASSERT_EQ(prompts.Seen().size(), 1u);
-    EXPECT_EQ(prompts.Seen().front().Text, "Unable to open Connection to MySQL Database!!!");
-    EXPECT_EQ(prompts.Seen().front().Kind, TMsgKind::Error);
-    EXPECT_EQ(prompts.Seen().front().Buttons, TMsgButtons::Ok);
+// The station's message word for word, and beside it what to fix.
+TEST_F(StartUp, WithoutTheDatabaseTheStationSaysWhyAndCloses) {
+    TMySqlSettings wrongPassword = Server().Settings(Schema());
+    wrongPassword.Password = "not the password";
+    TMySqlSettings nobodyThere = Server().Settings(Schema());
+    nobodyThere.Port = 1;
+    const struct {
+        const char* name;
+        std::function<void(const StationFiles&)> prepare;
+        const char* reason; // the text after the message holds this
+    } cases[] = {
+        {"no connection file", [](const StationFiles&) {}, "mysqlconn.ini is missing"},
+        {"wrong password", [&](const StationFiles& f) { f.WriteConnection(wrongPassword); }, "Access denied"},
+        {"server down", [&](const StationFiles& f) { f.WriteConnection(nobodyThere); }, "127.0.0.1:1"},
+    };
+    for (const auto& c : cases) {
+        StationFiles f;
+        c.prepare(f);
+        ScriptedPrompter prompts;
+        prompts.Expect("Unable to open Connection to MySQL Database!!!\r\n\r\n");
+        auto* w = new TfrmNetW(f.Env());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TfrmNetW> alive(w);
+        w->show();
+        EXPECT_TRUE(w->StartFailed()) << c.name;
+        EXPECT_TRUE(WaitFor([&] { return alive.isNull() || !alive->isVisible(); })) << c.name;
+        ASSERT_EQ(prompts.Seen().size(), 1u) << c.name;
+        EXPECT_TRUE(prompts.Seen().front().Text.contains(c.reason))
+            << c.name << ": " << prompts.Seen().front().Text.toStdString();
+        EXPECT_EQ(prompts.Seen().front().Kind, TMsgKind::Error);
+        EXPECT_EQ(prompts.Seen().front().Buttons, TMsgButtons::Ok);
+        EXPECT_FALSE(prompts.Seen().front().Text.contains(wrongPassword.Password)) << "never a password";
+        Shared().reset();
+    }
 }
 
 TEST_F(StartUp, WithTheDatabaseTheStationComesUpFullScreenWithItsSettings) {
-    writeConnection();
+    ASSERT_TRUE(files.WriteConnection(Server().Settings(Schema())));
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    TIniFile ini(DefaultIniFileName());
+    TIniFile ini = files.Settings();
     ini.WriteInteger("Setup", "Machine", 7);
     ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
     ini.WriteInteger("Scale Settings", "update", 1);
     ScriptedPrompter prompts; // no message expected
-    TfrmNetW w;
+    TfrmNetW w(files.Env());
     EXPECT_EQ(w.windowTitle(), "Vorn Packaging System");
     w.show();
     EXPECT_TRUE(WaitFor([&] { return w.isVisible(); }));
+    EXPECT_FALSE(w.StartFailed());
     EXPECT_EQ(Shared().Setup.Machine, "07");
     EXPECT_EQ(Shared().Setup.MachineNo, 7);
-    EXPECT_EQ(Shared().IniFileName, DefaultIniFileName());
+    EXPECT_EQ(Shared().IniFileName, files.Env().SettingsFile);
     EXPECT_EQ(Workflow().CurrentSpec.ProdCode, -1);
     EXPECT_EQ(w.geometry(), QGuiApplication::primaryScreen()->geometry());
-    EXPECT_TRUE(w.Comm1->IsOpen()) << "the scale port opens at start-up";
+    EXPECT_TRUE(w.Station().Comm1->IsOpen()) << "the scale port opens at start-up";
     ASSERT_NE(Cbase(), nullptr);
     EXPECT_TRUE(Cbase()->IsConnected());
 }
 
 TEST_F(StartUp, Machine99OpensNoScalePort) {
-    writeConnection();
-    TIniFile ini(DefaultIniFileName());
+    ASSERT_TRUE(files.WriteConnection(Server().Settings(Schema())));
+    TIniFile ini = files.Settings();
     ini.WriteInteger("Setup", "Machine", 99);
     ini.WriteString("Serial Ports", "COM1", "/nonexistent/tty");
     ini.WriteInteger("Scale Settings", "update", 1);
     ScriptedPrompter prompts; // an attempt to open would report the missing device
-    TfrmNetW w;
+    TfrmNetW w(files.Env());
     w.show();
     EXPECT_TRUE(WaitFor([&] { return w.isVisible(); }));
-    EXPECT_FALSE(w.Comm1->IsOpen());
+    EXPECT_FALSE(w.Station().Comm1->IsOpen());
 }

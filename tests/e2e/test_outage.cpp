@@ -3,8 +3,8 @@
 // every bag, and when the server is back every bag is in `weight` exactly once, in
 // order, with the time it was weighed.
 #include "Database.h"
-#include "Modal.h"
 #include "Pty.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
@@ -16,6 +16,7 @@
 #include "data/uRecWriter.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 
 #include <QRegularExpression>
@@ -52,7 +53,8 @@ TEST(Outage, EveryBagIsRecordedOnceThroughStopKillAndFreeze) {
     ini.WriteInteger("Scale Settings", "update", 1);
     ini.WriteInteger("Scale Settings", "Port", 1);
     ScriptedPrompter prompts;
-    AcceptAll<TfrmFillAdj> advice; // the weights drift: the filler gets advice now and then
+    ScriptedDialogs advice; // the weights drift: the filler gets advice now and then
+    advice.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
     RunningProduct product;
     product.Tolerance = 50; // every bag is good: this is about the records
     product.Apply();

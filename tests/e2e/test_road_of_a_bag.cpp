@@ -1,8 +1,8 @@
 // The road of one bag, end to end: the scale simulator on a pseudo-terminal, the
 // station's main window with its real database and DBF server, a product running.
 #include "DbfServer.h"
-#include "Modal.h"
 #include "Pty.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "StationWindow.h"
 #include "TestEnv.h"
@@ -14,8 +14,8 @@
 #include "weighing/fFilAdj.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uStats.h"
-#include "workflow/uAction.h"
 #include "weighing/uWeighState.h"
+#include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
 #include <QLabel>
@@ -45,8 +45,8 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ini.WriteInteger("Scale Settings", "Scale", 0);
     ScriptedPrompter prompts; // nothing may ask the operator anything here
     ASSERT_TRUE(Open());
-    ASSERT_TRUE(window->Comm1->IsOpen());
-    ASSERT_TRUE(window->DbfClient()->WaitConnected(3000));
+    ASSERT_TRUE(station().Comm1->IsOpen());
+    ASSERT_TRUE(station().DbfClient()->WaitConnected(3000));
 
     // A product running, as the change-over leaves it: 4711, 454 g, bag 14 g.
     Workflow().CurrentSpec.LoadSpec(4711);

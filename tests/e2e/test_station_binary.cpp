@@ -51,7 +51,7 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     const bool up = WaitFor(
         [&] {
             log += QString::fromLocal8Bit(station.readAllStandardError());
-            return log.contains("main window shown") && log.contains("connected to");
+            return log.contains("station started") && log.contains("connected to");
         },
         std::chrono::seconds(15));
     EXPECT_TRUE(up) << log.toStdString();

@@ -38,9 +38,9 @@ struct RunningProduct {
         DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, Machine);
         Weighing().WeighLimits.Tare = Tare;
         Workflow().ActionList = {{"00 Start of Shift", "Start", 'S', false},
-                        {"01 Production", "Prod", 'P', false},
-                        {"02 Pause", "Pause", 'D', false},
-                        {"03 Standby", "Standby", ' ', false}};
+                                 {"01 Production", "Prod", 'P', false},
+                                 {"02 Pause", "Pause", 'D', false},
+                                 {"03 Standby", "Standby", ' ', false}};
         Workflow().CurrentAction = ActionType == 'P' ? 1 : ActionType == 'S' ? 0 : ActionType == 'D' ? 2 : 3;
         Workflow().ChosenActionIndex = Workflow().CurrentAction;
         StationDisplay().SetText(TStationDisplay::Decl, QString::asprintf("%.2f", Declared));

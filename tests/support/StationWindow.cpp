@@ -2,30 +2,18 @@
 
 #include "TestEnv.h"
 
-#include "base/uSetup.h"
 #include "base/uShared.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-
-namespace {
-QString besideExe(const char* name) {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
-}
-} // namespace
 
 void StationWindowTest::SetUp() {
     DbTest::SetUp();
     Shared().reset();
-    QFile::remove(DefaultIniFileName());
-    ASSERT_TRUE(WriteConnectionFile(besideExe("mysqlconn.ini"), Server().Settings(Schema())));
+    ASSERT_TRUE(files.WriteConnection(Server().Settings(Schema())));
 }
 
 void StationWindowTest::TearDown() {
     window.reset();
-    QFile::remove(besideExe("mysqlconn.ini"));
-    QFile::remove(DefaultIniFileName());
     Shared().reset();
     DbTest::TearDown();
 }
@@ -36,12 +24,8 @@ void StationWindowTest::LoadDemoPlant() {
     ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
 }
 
-QString StationWindowTest::IniFile() const {
-    return DefaultIniFileName();
-}
-
 bool StationWindowTest::Open() {
-    window = std::make_unique<TfrmNetW>();
+    window = std::make_unique<TfrmNetW>(files.Env());
     window->show();
     return WaitFor([&] { return window->isVisible(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The station's main window on the test database: its mysqlconn.ini and settings
-// file beside this test program, the demo plant's actions and products loaded.
+// The station's main window on the test database: its settings and connection files
+// in a folder of the test's own, the demo plant's actions and products loaded.
 #include "Database.h"
+#include "StationFiles.h"
 
 #include "app/fNetW.h"
 
@@ -13,10 +14,12 @@ protected:
     void TearDown() override;
     // Loads db/demo.sql into the test schema.
     void LoadDemoPlant();
-    // The settings file the window will read (beside the executable).
-    QString IniFile() const;
+    // The settings file the window will read.
+    QString IniFile() const { return files.Env().SettingsFile; }
     // Creates and shows the window; false when it did not come up.
     bool Open();
+    TStation& station() { return window->Station(); }
 
+    StationFiles files;
     std::unique_ptr<TfrmNetW> window;
 };

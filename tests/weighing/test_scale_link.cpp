@@ -1,4 +1,4 @@
-#include "Modal.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
@@ -7,6 +7,7 @@
 #include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uWorkState.h"
 
@@ -38,6 +39,7 @@ struct ScaleSetup : TScaleSetupView {
 class ScaleLink : public ::testing::Test {
 protected:
     void SetUp() override {
+        advice.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
         use(Sartorius);
         RunningProduct product;
         product.Tolerance = 1e6; // every reading is a good sample here: this is about routing
@@ -60,7 +62,7 @@ protected:
 
     StationFixture fx;
     TScaleLink link;
-    AcceptAll<TfrmFillAdj> advice;
+    ScriptedDialogs advice;
 };
 } // namespace
 

@@ -1,6 +1,6 @@
 // The scale link on real pseudo-terminals, fed by the scale simulator.
-#include "Modal.h"
 #include "Pty.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
@@ -10,6 +10,7 @@
 #include "base/uShared.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/uScale.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 
 #include <QProcess>
@@ -20,6 +21,7 @@ namespace {
 class ScalePort : public ::testing::Test {
 protected:
     void SetUp() override {
+        advice.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
         ASSERT_TRUE(pty.Ok()) << "socat could not make a pty pair";
         TIniFile ini(fx.Ini());
         ini.WriteString("Serial Ports", "COM2", pty.StationEnd());
@@ -65,7 +67,7 @@ protected:
     TComPort port;
     TScaleLink link;
     QStringList shown;
-    AcceptAll<TfrmFillAdj> advice;
+    ScriptedDialogs advice;
 };
 } // namespace
 

@@ -1,6 +1,6 @@
 // Sample statistics and fill-adjust advice through ProcessSample, as the scale
 // link calls it.
-#include "Modal.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
@@ -110,6 +110,7 @@ protected:
     StationFixture fx;
     RunningProduct product;
     ScriptedPrompter prompts;
+    ScriptedDialogs dialogs; // no form appears unless a test expects it
 };
 } // namespace
 
@@ -117,11 +118,10 @@ TEST_F(Stats, WorkedFillAdjustExample) {
     product.Machine = 1; // fill adjust values are held for machine 1
     product.Apply();
     QStringList advice;
-    ModalDriver::Instance().OnNext<TfrmFillAdj>([&](TfrmFillAdj* d) {
-        advice << d->windowTitle() << d->lblRaise->text() << d->lblRightSide->text()
-               << d->lblDifference->text() << d->lblToggleAdjustmentDevice->text();
+    dialogs.Expect<TFillAdjustRequest>([&](TFillAdjustRequest& r) {
+        advice << r.Advice.Raise << r.Advice.Side << r.Advice.Difference << r.Advice.Toggle;
         EXPECT_TRUE(Weighing().Busy) << "the scale is not read while the advice is up";
-        d->cmdOK->click();
+        return true;
     });
     weighSet(342.0);
     EXPECT_EQ(Weighing().AdjustScore[0], 2);
@@ -131,8 +131,8 @@ TEST_F(Stats, WorkedFillAdjustExample) {
     EXPECT_EQ(Weighing().AdjustScore[0], 7);
     EXPECT_TRUE(advice.isEmpty());
     weighSet(342.6);
-    EXPECT_EQ(advice, (QStringList{"Filler Error ...", "Lower", "Left Side", "2.60",
-                                   "Toggle Adjusting device DOWN    2 Time(s)"}));
+    EXPECT_EQ(advice,
+              (QStringList{"Lower", "Left Side", "2.60", "Toggle Adjusting device DOWN    2 Time(s)"}));
     EXPECT_EQ(Weighing().AdjustScore[0], 0);
     EXPECT_FALSE(Weighing().Busy);
 }
@@ -149,10 +149,10 @@ TEST_F(Stats, OverThenUnderRestartsTheScore) {
 
 TEST_F(Stats, ThreeSigmaGivesAdviceAtOnceWithoutFillAdjustOnOtherMachines) {
     QString toggle = "unset";
-    ModalDriver::Instance().OnNext<TfrmFillAdj>([&](TfrmFillAdj* d) {
-        toggle = d->lblToggleAdjustmentDevice->text();
-        EXPECT_EQ(d->lblRaise->text(), "Raise");
-        d->accept();
+    dialogs.Expect<TFillAdjustRequest>([&](TFillAdjustRequest& r) {
+        toggle = r.Advice.Toggle;
+        EXPECT_EQ(r.Advice.Raise, "Raise");
+        return true;
     });
     weighSet(335.0); // 5 g under, sigma 1.5: Dev 3.3
     EXPECT_EQ(toggle, "") << "machine 5 has no fill adjust value";
@@ -247,7 +247,7 @@ TEST_F(Stats, MachinesWithoutTareWeighTheReadingAsItIs) {
 TEST_F(Stats, BothHeadsResetAt498SamplesInProduction) {
     product.Tolerance = 1000;
     product.Apply();
-    AcceptAll<TfrmFillAdj> advice;
+    dialogs.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
     Weighing().SampleCount[0] = 100;
     Weighing().SampleCount[1] = 496;
     Weighing().RunningSum[1] = 496 * 340.0;
@@ -264,7 +264,7 @@ TEST_F(Stats, BothHeadsResetAt498SamplesInProduction) {
 TEST_F(Stats, OutsideProductionTheStoreStopsGrowingAt500) {
     product.ActionType = 'D';
     product.Apply();
-    AcceptAll<TfrmWarning> warnings;
+    dialogs.AllowAny<TProductionWarningRequest>([](TProductionWarningRequest&) { return true; });
     for (int i = 0; i < 503; ++i)
         weigh(340);
     EXPECT_EQ(Weighing().SampleCount[0], 500);
@@ -277,11 +277,10 @@ TEST_F(Stats, ProductionWarningOnTheFirstValidSampleOfEachHeadOnly) {
     product.Apply();
     Weighing().AutoToggle = true;
     int warnings = 0;
-    ModalDriver::Instance().Always<TfrmWarning>([&](TfrmWarning* d) {
+    dialogs.AllowAny<TProductionWarningRequest>([&](TProductionWarningRequest&) {
         ++warnings;
-        EXPECT_EQ(d->windowTitle(), "Production Mode Warning");
         EXPECT_TRUE(Weighing().Busy);
-        d->btnOkay->click();
+        return true;
     });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // rejected: not a valid sample
@@ -294,14 +293,12 @@ TEST_F(Stats, ProductionWarningOnTheFirstValidSampleOfEachHeadOnly) {
     EXPECT_EQ(Weighing().CurrentHead, 1);
     weigh(340);
     EXPECT_EQ(warnings, 2) << "the right head's first valid sample";
-    ModalDriver::Instance().Clear();
     EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust scoring outside production";
 }
 
 TEST_F(Stats, ARejectedFirstSampleCompletesNoSet) {
     Weighing().AutoToggle = true;
     int charts = 0;
-    const int dialogsBefore = ModalDriver::Instance().Handled();
     QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // far below: a set of it would call for advice at once
@@ -309,14 +306,13 @@ TEST_F(Stats, ARejectedFirstSampleCompletesNoSet) {
     EXPECT_EQ(Weighing().CurrentHead, 0) << "the head stays";
     EXPECT_EQ(charts, 0);
     EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust check on a rejected bag";
-    EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore);
+    EXPECT_TRUE(dialogs.Seen().isEmpty());
 }
 
 // A bag outside the tolerance never completes a set, whatever the count of good bags
 // before it, and no set is scored with it inside.
 TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
     Weighing().AutoToggle = true;
-    const int dialogsBefore = ModalDriver::Instance().Handled();
     weighSet(340.0); // left
     weighSet(340.0); // right
     weighSet(340.0); // left: two good sets on it
@@ -338,7 +334,7 @@ TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
     EXPECT_EQ(charts, 1);
     EXPECT_EQ(Weighing().AdjustScore[0], 2) << "scored on 342.6 (1.73 sigma), not on the 380 g bag";
-    EXPECT_EQ(ModalDriver::Instance().Handled(), dialogsBefore) << "no advice";
+    EXPECT_TRUE(dialogs.Seen().isEmpty()) << "no advice";
     EXPECT_EQ(Weighing().CurrentHead, 1);
 }
 
@@ -361,8 +357,14 @@ TEST_F(Stats, CheckWeigherAveragesReadingsIntoOneSample) {
     EXPECT_EQ(Weighing().RejectCount[0], 0) << "no tolerance message for the check weigher";
 }
 
-TEST(FillAdjustDialog, StaysUntilOkIsPressed) {
+TEST(FillAdjustDialog, ShowsTheAdviceAndStaysUntilOkIsPressed) {
     TfrmFillAdj dlg;
+    dlg.Fill(MakeFillAdvice(340, 342.6, 0, 1.2));
+    EXPECT_EQ(dlg.windowTitle(), "Filler Error ...");
+    EXPECT_EQ(dlg.lblRaise->text(), "Lower");
+    EXPECT_EQ(dlg.lblRightSide->text(), "Left Side");
+    EXPECT_EQ(dlg.lblDifference->text(), "2.60");
+    EXPECT_EQ(dlg.lblToggleAdjustmentDevice->text(), "Toggle Adjusting device DOWN    2 Time(s)");
     dlg.show();
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
@@ -371,6 +373,18 @@ TEST(FillAdjustDialog, StaysUntilOkIsPressed) {
     EXPECT_FALSE(dlg.close()) << "nor does closing the window";
     EXPECT_TRUE(dlg.isVisible());
     QTest::keyClick(dlg.cmdOK, Qt::Key_Space);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(ProductionWarningDialog, SaysSoAndClosesWithOkay) {
+    TfrmWarning dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Production Mode Warning");
+    EXPECT_EQ(dlg.findChild<QLabel*>("lblWarning")->text(), "Please Switch to Production Mode...");
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(dlg.btnOkay, Qt::Key_Space);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }

@@ -1,7 +1,7 @@
 // The sample log and the average-weight record on the real database and DBF server.
 #include "Database.h"
 #include "DbfServer.h"
-#include "Modal.h"
+#include "ScriptedDialogs.h"
 #include "Station.h"
 #include "TestEnv.h"
 
@@ -38,7 +38,8 @@ TEST_F(WeighingDb, TheInsertTextOfASample) {
 }
 
 TEST_F(WeighingDb, EverySampleInProductionIsARow) {
-    AcceptAll<TfrmFillAdj> advice;
+    ScriptedDialogs advice;
+    advice.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
     for (double net : {341.25, 339.5, 340.0})
         ProcessSample(net + product.Tare);
     EXPECT_EQ(
@@ -61,7 +62,8 @@ TEST_F(WeighingDb, Machine7WritesAsMachine5AndAnEmptyDeclaredTextAsZero) {
 TEST_F(WeighingDb, NoRowOutsideProduction) {
     product.ActionType = 'D';
     product.Apply();
-    AcceptAll<TfrmWarning> warning;
+    ScriptedDialogs warning;
+    warning.AllowAny<TProductionWarningRequest>([](TProductionWarningRequest&) { return true; });
     ProcessSample(352.0);
     EXPECT_EQ(Rows("select count(*) from weight"), QStringList{"0"});
 }

@@ -1,6 +1,6 @@
 // Product specifications on the real database, and their screens.
 #include "Database.h"
-#include "Modal.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
@@ -211,11 +211,11 @@ TEST_F(Mspec, SearchRefusesWhatCannotBeSearched) {
 TEST_F(Mspec, SelectOnTheScreenShowsTheFirstFound) {
     TfrmMspec screen;
     screen.show();
-    ModalDriver::Instance().OnNext<TfrmSearch>([](TfrmSearch* s) {
-        s->lbxSearchBy->setCurrentRow(0);
-        s->txtSearchData->setText("620");
-        s->txtSearchDataExit();
-        s->cmdOKClick();
+    ScriptedDialogs dialogs;
+    dialogs.Expect<TSearchRequest>([](TSearchRequest& r) {
+        // As the search dialog leaves the screen's list after a search for 620.
+        *r.Codes = {620};
+        return true;
     });
     screen.cmdSelect->click();
     EXPECT_EQ(screen.Codes(), QVector<int>{620});

@@ -1,0 +1,373 @@
+// The station's state and transitions: start-up, initialisation, operator reset,
+// heads, timers, closing. Its commands are in uStationCommands.cpp.
+#include "app/uStation.h"
+
+#include "base/uComPort.h"
+#include "base/uPrompts.h"
+#include "base/uSetup.h"
+#include "base/uShared.h"
+#include "data/uDbfServ.h"
+#include "data/uExpress.h"
+#include "data/uRecWriter.h"
+#include "weighing/uGraph.h"
+#include "weighing/uScale.h"
+#include "weighing/uStats.h"
+#include "weighing/uWeighState.h"
+#include "workflow/uAction.h"
+#include "workflow/uWorkState.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTime>
+
+Q_LOGGING_CATEGORY(lcApp, "vorn.app", QtWarningMsg)
+
+namespace {
+TStationDisplay& display() {
+    return StationDisplay();
+}
+
+bool dbfMachine(int m) {
+    return m == 10 || m == 14 || m == 18 || m == 21;
+}
+
+QElapsedTimer& sinceStart() {
+    static QElapsedTimer t;
+    return t;
+}
+const bool g_started = (sinceStart().start(), true);
+
+const QString kPlaceholder = QStringLiteral("Message...");
+} // namespace
+
+TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(std::move(env)) {
+    Comm1 = new TComPort(this);
+    Comm1->setObjectName(QStringLiteral("Comm1"));
+    Comm2 = new TComPort(this);
+    Comm2->setObjectName(QStringLiteral("Comm2"));
+    Comm3 = new TComPort(this);
+    Comm3->setObjectName(QStringLiteral("Comm3"));
+    Comm4 = new TComPort(this);
+    Comm4->setObjectName(QStringLiteral("Comm4"));
+    ScaleLink = new TScaleLink(this);
+    ScaleLink->Attach(Comm1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    timerNotification = new QTimer(this);
+    timerNotification->setObjectName(QStringLiteral("timerNotification"));
+    timerNotification->setInterval(2000);
+    tmMidnight = new QTimer(this);
+    tmMidnight->setObjectName(QStringLiteral("tmMidnight"));
+    tmMidnight->setInterval(20000);
+    connect(Timer1, &QTimer::timeout, this, &TStation::Timer1Timer);
+    connect(timerNotification, &QTimer::timeout, this, &TStation::timerNotificationTimer);
+    connect(tmMidnight, &QTimer::timeout, this, &TStation::tmMidnightTimer);
+    tmMidnight->start();
+
+    m_lineMessageTimer.setSingleShot(true);
+    m_lineMessageTimer.setInterval(kLineMessageMs);
+    connect(&m_lineMessageTimer, &QTimer::timeout, this,
+            [] { display().SetText(TStationDisplay::Message, kPlaceholder); });
+    // A bag sets the placeholder back itself; a message from anything else stays its
+    // while and goes.
+    connect(&display(), &TStationDisplay::textChanged, this,
+            [this](TStationDisplay::Field f, const QString& t) {
+                if (f == TStationDisplay::Message && t != kPlaceholder) m_lineMessageTimer.start();
+            });
+    m_linkTimer.setInterval(1000);
+    connect(&m_linkTimer, &QTimer::timeout, this, &TStation::refreshLinks);
+
+    Workflow().CurrentAction = -1;
+    Workflow().CurrentSpec.ClearSpec();
+    Shared().IniFileName = m_env.SettingsFile;
+    m_cbase = std::make_unique<TCbase>(ReadMySqlSettingsFile(m_env.ConnectionFile));
+    SetCbase(m_cbase.get());
+}
+
+TStation::~TStation() {
+    if (RecordWriter() == m_records.get()) SetRecordWriter(nullptr);
+    EnableTimers(false);
+    tmMidnight->stop();
+    ClosePorts();
+    m_dbf.reset();
+    Workflow().ActionList.clear();
+    Workflow().CurrentSpec.ClearSpec();
+    if (Cbase() == m_cbase.get()) SetCbase(nullptr);
+}
+
+QString TStation::connectionProblem() const {
+    QString problem;
+    const TMySqlSettings s = ReadMySqlSettingsFile(m_env.ConnectionFile, &problem);
+    if (!problem.isEmpty()) return problem;
+    const QString where =
+        s.Socket.isEmpty() ? QStringLiteral("%1:%2").arg(s.Host).arg(s.Port ? s.Port : 3306) : s.Socket;
+    return QStringLiteral("the database server %1 (schema %2, user %3, from %4) says: %5")
+        .arg(where, s.Schema, s.User, QDir::toNativeSeparators(m_env.ConnectionFile), m_cbase->ErrorText());
+}
+
+bool TStation::Start(QString* why) {
+    Weighing().ProductionSamples = 0;
+    Workflow().LineClearanceDone = false;
+    Workflow().NetWeightDone = false;
+    MidnightCount = 0;
+    Shared().IniFileName = m_env.SettingsFile;
+    ReadSetup();
+    if (!Cbase() || !Cbase()->IsConnected()) {
+        const QString problem = connectionProblem();
+        qCCritical(lcApp).noquote() << "Unable to open Connection to MySQL Database:" << problem;
+        if (why) *why = QStringLiteral("Unable to open Connection to MySQL Database!!!\r\n\r\n") + problem;
+        return false;
+    }
+    // Records wait in their file whenever the server cannot take them.
+    m_records = std::make_unique<TRecordWriter>();
+    m_records->Open(m_env.RecordsFile);
+    m_records->AddTarget(Cbase()->Settings());
+    SetRecordWriter(m_records.get());
+    LoadActions();
+    InitStation();
+    ResetOperator();
+    if (dbfMachine(Shared().Setup.MachineNo))
+        m_dbf = std::make_unique<TdbfServ>(Shared().Setup.ServerName, Shared().Setup.ServerPort);
+    EnableTimers(true);
+    m_started = true;
+    refreshLinks();
+    m_linkTimer.start();
+    qCInfo(lcApp) << "station started after" << sinceStart().elapsed() << "ms";
+    return true;
+}
+
+void TStation::Activated() {
+    if (Weighing().ChartResetPending) {
+        ResetChart();
+        Weighing().ChartResetPending = false;
+    }
+}
+
+void TStation::InitStation() {
+    Workflow().CurrentAction = FindActionByType('E');
+    display().SetChart(SetupSeries());
+    ResetSamples();
+    ClearStatusDisplay();
+    Workflow().ActionDescription.clear();
+    if (Shared().Setup.MachineNo != 99) OpenScalePort(*Comm1);
+    Timer1->setInterval(ReadPrinterTimerInterval());
+    const int m = Shared().Setup.MachineNo;
+    display().SetCommandEnabled(TCommand::Zebra, m == 11 || m == 13 || m == 15);
+    display().SetCommandEnabled(TCommand::GlAck, m == 11 || m == 99);
+    ReadAutoToggle();
+    const bool autoToggle = Weighing().AutoToggle;
+    display().SetText(TStationDisplay::ToggleMode,
+                      autoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    display().SetCommandVisible(TCommand::Head, !autoToggle);
+    display().SetCommandChecked(TCommand::AutoToggle, autoToggle);
+    Weighing().AvgWgt.Clear();
+    ScaleLink->Reset();
+    Weighing().AverageSum = 0;
+    Weighing().AverageCount = 0;
+}
+
+void TStation::ClearStatusDisplay() {
+    TStationDisplay& d = display();
+    d.SetText(TStationDisplay::ProductCode, QStringLiteral("None Selected"));
+    for (TStationDisplay::Field f : {TStationDisplay::ProductDescription, TStationDisplay::PackSize,
+                                     TStationDisplay::PStatus0, TStationDisplay::PStatus1})
+        d.SetText(f, QString());
+    d.SetText(TStationDisplay::Scanner, QStringLiteral("Off"));
+    d.SetText(TStationDisplay::Mode, QStringLiteral("End of Shift"));
+    d.SetText(TStationDisplay::Operator, QStringLiteral("F2 to Login"));
+    // The mode the heads are really in: "Manual" while they toggle by themselves
+    // would tell the operator that Space changes the head.
+    d.SetText(TStationDisplay::ToggleMode,
+              Weighing().AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    d.SetText(TStationDisplay::Head, QStringLiteral("LEFT 3"));
+}
+
+void TStation::ResetOperator() {
+    TWorkflowState& w = Workflow();
+    w.ActionDescription.clear();
+    w.OperatorInitials.clear();
+    ResetSamples();
+    w.CurrentAction = FindActionByType('E');
+    w.CaseCount = 0;
+    w.CaseCountEntered = false;
+    Weighing().ProductionSamples = 0;
+    display().SetText(TStationDisplay::Samples, QStringLiteral("0"));
+    w.Fon = 0;
+    w.SampleSaved = false;
+    ClearStatusDisplay();
+    display().SetText(TStationDisplay::Operator, QString());
+    for (TCommand c :
+         {TCommand::MachineSpecs, TCommand::Batch, TCommand::Passwords, TCommand::Settings, TCommand::Admin})
+        display().SetCommandEnabled(c, false);
+    w.CurrentSpec.ClearSpec();
+}
+
+void TStation::EnableTimers(bool on) {
+    if (!on) {
+        timerNotification->stop();
+        Timer1->stop();
+        return;
+    }
+    timerNotification->start();
+    if (Shared().Setup.Labeller != 2) Timer1->start();
+    NotifyTicks = 0;
+}
+
+void TStation::ClosePorts() {
+    for (TComPort* p : {Comm1, Comm2, Comm3})
+        if (p->IsOpen()) p->Close();
+    if (Comm4->IsOpen() && Shared().Setup.PrintPort2) Comm4->Close();
+}
+
+void TStation::ToggleAutoMode() {
+    TWeighingState& g = Weighing();
+    g.AutoToggle = !g.AutoToggle;
+    display().SetCommandChecked(TCommand::AutoToggle, g.AutoToggle);
+    QString why;
+    if (!WriteAutoToggle(&why))
+        ShowMessageBox(QStringLiteral("The toggle mode could not be saved: it holds until the station is "
+                                      "restarted.\r\n\r\n") +
+                           why,
+                       TMsgKind::Error, TMsgButtons::Ok);
+    display().SetText(TStationDisplay::ToggleMode,
+                      g.AutoToggle ? QStringLiteral("Auto") : QStringLiteral("Manual"));
+    display().SetCommandVisible(TCommand::Head, !g.AutoToggle);
+}
+
+void TStation::ChangeHead() {
+    if (!display().ProductRunning()) return;
+    TWeighingState& g = Weighing();
+    const int n = ReadNumberOfAvgs();
+    const int r = ValidCount(g.CurrentHead) % n;
+    if (r != 0) {
+        ShowMessageBox(QString::asprintf("Sample Size of %d weighings must be completed before changing the "
+                                         "head.\r\nPlease weigh %d more samples to complete the set.",
+                                         n, n - r),
+                       TMsgKind::Information, TMsgButtons::Ok);
+        return;
+    }
+    g.CurrentHead = 1 - g.CurrentHead;
+    display().SetCommandCaption(TCommand::Head,
+                                g.CurrentHead == 1 ? QStringLiteral("&Right") : QStringLiteral("&Left"));
+    RedrawChart();
+    ShowHeadCounter();
+}
+
+void TStation::SpaceKey() {
+    if (Weighing().AutoToggle)
+        display().Beep();
+    else
+        ChangeHead();
+}
+
+bool TStation::QueryClose() {
+    if (m_closing) return true;
+    if (Cbase() && Cbase()->IsConnected()) {
+        if (ShowMessageBox(QStringLiteral("This will end the graph program.\r\n\r\nExit Vorn ?"),
+                           TMsgKind::Confirmation, TMsgButtons::OkCancel) != TMsgResult::Ok)
+            return false;
+        EnableTimers(false);
+        ClosePorts();
+        if (!Workflow().ActionList.isEmpty() &&
+            ActionTypeAt(Workflow().ActionList, Workflow().CurrentAction) == 'P')
+            ResetHeadCounters();
+    }
+    return true;
+}
+
+void TStation::Close() {
+    m_closing = true;
+    m_linkTimer.stop();
+    m_dbf.reset();
+}
+
+void TStation::ShowLineMessage(const QString& text) {
+    display().SetText(TStationDisplay::Message, text);
+}
+
+void TStation::Timer1Timer() {
+    // The labeller polling comes with the labeller engine; the seconds show the
+    // station is alive.
+    Timer1->stop();
+    display().SetText(TStationDisplay::StopWatch, QString::number(QTime::currentTime().second()));
+    if (!m_closing) Timer1->start();
+}
+
+void TStation::timerNotificationTimer() {
+    timerNotification->stop();
+    NotifyTicks += 1;
+    if (Shared().Setup.MachineNo == 10 && NotifyTicks % 3 == 0) CheckMachineEmpty();
+    if (NotifyTicks > 30) NotifyTicks = 0;
+    if (!m_closing) timerNotification->start();
+}
+
+void TStation::CheckMachineEmpty() {
+    if (!m_dbf || !m_dbf->IsDbfConnected()) return;
+    TStringListDbf rec;
+    // The client may go while it waits (the station closing): then nothing more.
+    QPointer<TdbfServ> client(m_dbf.get());
+    if (!m_dbf->ReadRecord(QStringLiteral("pkgstat"), 5, rec) || !client) return;
+    display().SetMessageVisible((DbfInt(rec, QStringLiteral("vacoff401")) & 0x10) == 0);
+}
+
+void TStation::tmMidnightTimer() {
+    display().SetText(TStationDisplay::Action, QString::number(Workflow().CurrentAction));
+}
+
+QList<TLinkState> TStation::Links() const {
+    QList<TLinkState> links;
+    const QString ini = QFileInfo(Shared().IniFileName).fileName();
+    // The scale.
+    const TScaleSettings& scale = Weighing().ScaleSettings;
+    if (Shared().Setup.MachineNo == 99 || scale.Port <= 0) {
+        links.append({QStringLiteral("Scale"), true, QStringLiteral("none")});
+    } else {
+        const QString port = QStringLiteral("COM%1").arg(scale.Port);
+        const QString device = SerialDeviceForPort(scale.Port);
+        if (!Comm1->IsOpen()) {
+            links.append(
+                {QStringLiteral("Scale"), false,
+                 QStringLiteral("%1 (%2) is not open: check the scale's cable and COM%3= in [Serial Ports] "
+                                "of %4")
+                     .arg(port, device)
+                     .arg(scale.Port)
+                     .arg(ini)});
+        } else {
+            const qint64 age = ScaleLink->SecondsSinceLastData();
+            const QString when = age < 0    ? QStringLiteral("no reading yet")
+                                 : age < 2  ? QStringLiteral("reading now")
+                                 : age < 60 ? QStringLiteral("last reading %1 s ago").arg(age)
+                                            : QStringLiteral("last reading %1 min ago").arg(age / 60);
+            links.append({QStringLiteral("Scale"), true, QStringLiteral("%1: %2").arg(port, when)});
+        }
+    }
+    // The database and the records waiting for it.
+    if (m_records) {
+        const bool ok = m_records->IsUp() && m_records->Waiting() == 0;
+        QString text = m_records->StateText();
+        text.remove(QStringLiteral("Database: "));
+        if (!m_records->IsUp())
+            text += QStringLiteral(" — check the database server and ") +
+                    QFileInfo(m_env.ConnectionFile).fileName();
+        links.append({QStringLiteral("Database"), ok, text});
+    }
+    // The plant's DBF server, on the machines that keep a session with it.
+    if (m_dbf) {
+        const TSetup& s = Shared().Setup;
+        const bool up = m_dbf->IsDbfConnected();
+        links.append({QStringLiteral("DBF server"), up,
+                      up ? QStringLiteral("%1:%2 connected").arg(s.ServerName).arg(s.ServerPort)
+                         : QStringLiteral("%1:%2 not connected: check the DBF server and [DBF Server] of %3")
+                               .arg(s.ServerName)
+                               .arg(s.ServerPort)
+                               .arg(ini)});
+    }
+    return links;
+}
+
+void TStation::refreshLinks() {
+    display().SetLinks(Links());
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The station: what one packing machine's operator station is and does, without a
+// widget. It owns the serial ports, the shared database connection and the record
+// writer, the session's DBF client, the timers and their work, and the transitions
+// the station goes through (start-up, the station's initialisation, the operator's
+// reset, the heads, closing). What it shows goes to the station display, which the
+// main window draws; every form it opens is asked of the dialog host. Workflow
+// modules call the station, never the window.
+#include "base/uDisplay.h"
+#include "base/uEnv.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class TCbase;
+class TComPort;
+class TRecordWriter;
+class TScaleLink;
+class TdbfServ;
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+class TStation : public QObject {
+    Q_OBJECT
+public:
+    // Start-up while the main window is created: no action yet, an empty product, the
+    // database connection from the environment's connection file.
+    explicit TStation(TStationEnv env = TStationEnv::BesideExecutable(), QObject* parent = nullptr);
+    ~TStation() override;
+
+    const TStationEnv& Env() const { return m_env; }
+
+    // Start-up when the main window is first shown: the settings, the database check,
+    // the actions, the station and the operator, the session's links, the timers.
+    // False when the database cannot be reached; `why` then holds the station's
+    // message and, after it, what to fix.
+    bool Start(QString* why = nullptr);
+    bool IsStarted() const { return m_started; }
+
+    void InitStation();
+    void ClearStatusDisplay();
+    void ResetOperator();
+    void EnableTimers(bool on);
+    void ClosePorts();
+    void ToggleAutoMode();
+    void ChangeHead();
+    // The window was activated: a chart reset a bag tare asked for is done now.
+    void Activated();
+
+    // Closing: with the database connected the operator is asked; on OK the timers
+    // and ports stop. True when the station may close.
+    bool QueryClose();
+    // The station closes: the session's links go.
+    void Close();
+
+    // A menu command or its key.
+    void Execute(TCommand command);
+    // The Space key: the head command in manual mode, a beep otherwise.
+    void SpaceKey();
+
+    // A message on the message line; it gives way to the placeholder after a while.
+    void ShowLineMessage(const QString& text);
+    static constexpr int kLineMessageMs = 30000;
+
+    // The session's DBF server client (on the machines that keep one), else none.
+    TdbfServ* DbfClient() const { return m_dbf.get(); }
+    TRecordWriter* Records() const { return m_records.get(); }
+
+    TComPort* Comm1; // scale
+    TComPort* Comm2; // labeller 1
+    TComPort* Comm3; // Zebra printer
+    TComPort* Comm4; // labeller 2
+    TScaleLink* ScaleLink;
+    QTimer* Timer1;            // printer timer
+    QTimer* timerNotification; // 2000 ms
+    QTimer* tmMidnight;        // 20000 ms
+
+    int NotifyTicks = 0;
+    int MidnightCount = 0;
+
+    // The links' state now (also on the display, refreshed every second).
+    QList<TLinkState> Links() const;
+
+signals:
+    // The operator confirmed the exit command: the window closes.
+    void closeRequested();
+
+private:
+    void Timer1Timer();
+    void timerNotificationTimer();
+    void tmMidnightTimer();
+    void CheckMachineEmpty();
+    void refreshLinks();
+    QString connectionProblem() const;
+
+    TStationEnv m_env;
+    std::unique_ptr<TCbase> m_cbase;
+    std::unique_ptr<TRecordWriter> m_records;
+    std::unique_ptr<TdbfServ> m_dbf;
+    QTimer m_lineMessageTimer;
+    QTimer m_linkTimer;
+    bool m_started = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,74 @@
+// The station's commands, as its menu and keys give them. A command whose screen the
+// station has opens it through the dialog host; the others do what they do today.
+#include "app/fAbout.h"
+#include "app/uStation.h"
+#include "base/uComPort.h"
+#include "base/uDialogs.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
+#include "weighing/fScale.h"
+#include "weighing/uScale.h"
+#include "weighing/uWeighState.h"
+#include "workflow/fMspec.h"
+#include "workflow/uAction.h"
+#include "workflow/uWorkState.h"
+
+void TStation::Execute(TCommand command) {
+    const int m = Shared().Setup.MachineNo;
+    const TWorkflowState& w = Workflow();
+    switch (command) {
+    case TCommand::Exit:
+        emit closeRequested();
+        break;
+    case TCommand::AutoToggle:
+        ToggleAutoMode();
+        break;
+    case TCommand::Head:
+        ChangeHead();
+        break;
+    case TCommand::About: {
+        TAboutRequest about;
+        RunDialog(about);
+        break;
+    }
+    case TCommand::MachineSpecs: {
+        if (m == 21) break;
+        TProductScreenRequest screen;
+        RunDialog(screen);
+        break;
+    }
+    case TCommand::ScaleSetup: {
+        TScaleSetupRequest setup;
+        RunDialog(setup);
+        OpenScalePort(*Comm1);
+        break;
+    }
+    case TCommand::Action:
+        // The action dialog comes with the operator session; with nobody logged in
+        // the activation handler starts the login.
+        Activated();
+        break;
+    case TCommand::CaseEntry:
+        if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'P' && Weighing().ProductionSamples >= 5)
+            break; // the case count dialog comes with the change-over
+        ShowLineMessage(QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
+        break;
+    case TCommand::IcaBagger:
+        if (m != 10 && m != 21) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        break;
+    case TCommand::LogDownTime:
+        if (w.CurrentSpec.ProdCode < 1)
+            ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
+        else if (m != 10 && m != 21)
+            ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        break;
+    case TCommand::SampleEntry:
+        if (m == 14 || m == 18) break;
+        if (!(w.CurrentSpec.DeclWt > 12 && m >= 1 && m <= 22))
+            ShowMessage(QStringLiteral("Invalid Declared Weight..."));
+        break;
+    default:
+        // The screens of the other commands come with the later parts of the station.
+        break;
+    }
+}

@@ -1,0 +1,17 @@
+#include "app/uStationDialogs.h"
+
+#include "app/fAbout.h"
+#include "weighing/fFilAdj.h"
+#include "weighing/fScale.h"
+#include "weighing/fWarning.h"
+#include "workflow/fMspec.h"
+#include "workflow/fSearch.h"
+
+void RegisterStationDialogs() {
+    RegisterAboutDialog();
+    RegisterFillAdjustDialog();
+    RegisterProductionWarningDialog();
+    RegisterScaleSetupDialog();
+    RegisterProductScreenDialog();
+    RegisterSearchDialog();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Where a station's files are: its settings, its database connection and its record
+// queue. By default beside the executable, named after it (vorn.ini, mysqlconn.ini,
+// vorn-records.sqlite), as the plant installs a station; a test, a benchmark or the
+// demo gives a folder of its own.
+#include <QString>
+
+struct TStationEnv {
+    QString SettingsFile;   // the settings file (`IniFileName`)
+    QString ConnectionFile; // mysqlconn.ini
+    QString RecordsFile;    // the queue of the operator's records
+
+    // Beside the running executable, named after it.
+    static TStationEnv BesideExecutable();
+    // In `folder`, the settings and queue named after `baseName`.
+    static TStationEnv InFolder(const QString& folder, const QString& baseName = QStringLiteral("vorn"));
+};
