@@ -1,20 +1,20 @@
 #include "workflow/uAction.h"
 
-#include "base/uShared.h"
+#include "base/uMachine.h"
 #include "data/uExpress.h"
 #include "workflow/uWorkState.h"
 
 namespace {
-QString trimmedCode(char c) { return QString(QLatin1Char(c)).trimmed(); }
+QString trimmedCode(char c) {
+    return QString(QLatin1Char(c)).trimmed();
+}
 } // namespace
 
 void LoadActions() {
     TActionArray& list = Workflow().ActionList;
     list.clear();
-    const int m = Shared().Setup.MachineNo;
     TSQLStatement st(Cbase());
-    bool more = st.Execute(m == 14 || m == 18 ? QStringLiteral("SELECT * FROM canacts ORDER BY Long_Nam")
-                                              : QStringLiteral("SELECT * FROM actions ORDER BY Long_Nam"));
+    bool more = st.Execute(QStringLiteral("SELECT * FROM %1 ORDER BY Long_Nam").arg(Profile().ActionTable()));
     while (more) {
         ActionEntry e;
         e.LongName = st.FieldAsText(QStringLiteral("LONG_NAM")).left(31);
@@ -31,8 +31,7 @@ int FindActionByType(char code) {
     const TActionArray& list = Workflow().ActionList;
     const QString wanted = trimmedCode(code);
     for (int i = 0; i < list.size(); ++i)
-        if (trimmedCode(list[i].ActionType) == wanted)
-            return i;
+        if (trimmedCode(list[i].ActionType) == wanted) return i;
     return 0;
 }
 
