@@ -3,6 +3,7 @@
 #include "app/uStation.h"
 
 #include "base/uComPort.h"
+#include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
 #include "base/uShared.h"
@@ -27,10 +28,6 @@ Q_LOGGING_CATEGORY(lcApp, "vorn.app", QtWarningMsg)
 namespace {
 TStationDisplay& display() {
     return StationDisplay();
-}
-
-bool dbfMachine(int m) {
-    return m == 10 || m == 14 || m == 18 || m == 21;
 }
 
 QElapsedTimer& sinceStart() {
@@ -129,7 +126,7 @@ bool TStation::Start(QString* why) {
     LoadActions();
     InitStation();
     ResetOperator();
-    if (dbfMachine(Shared().Setup.MachineNo))
+    if (Profile().HasSessionDbf())
         m_dbf = std::make_unique<TdbfServ>(Shared().Setup.ServerName, Shared().Setup.ServerPort);
     EnableTimers(true);
     m_started = true;
@@ -152,11 +149,10 @@ void TStation::InitStation() {
     ResetSamples();
     ClearStatusDisplay();
     Workflow().ActionDescription.clear();
-    if (Shared().Setup.MachineNo != 99) OpenScalePort(*Comm1);
+    if (Profile().OpensScalePort()) OpenScalePort(*Comm1);
     Timer1->setInterval(ReadPrinterTimerInterval());
-    const int m = Shared().Setup.MachineNo;
-    display().SetCommandEnabled(TCommand::Zebra, m == 11 || m == 13 || m == 15);
-    display().SetCommandEnabled(TCommand::GlAck, m == 11 || m == 99);
+    display().SetCommandEnabled(TCommand::Zebra, Profile().HasZebra());
+    display().SetCommandEnabled(TCommand::GlAck, Profile().HasGlAckCommand());
     ReadAutoToggle();
     const bool autoToggle = Weighing().AutoToggle;
     display().SetText(TStationDisplay::ToggleMode,
@@ -299,7 +295,7 @@ void TStation::Timer1Timer() {
 void TStation::timerNotificationTimer() {
     timerNotification->stop();
     NotifyTicks += 1;
-    if (Shared().Setup.MachineNo == 10 && NotifyTicks % 3 == 0) CheckMachineEmpty();
+    if (Profile().ChecksMachineEmpty() && NotifyTicks % 3 == 0) CheckMachineEmpty();
     if (NotifyTicks > 30) NotifyTicks = 0;
     if (!m_closing) timerNotification->start();
 }
@@ -322,7 +318,7 @@ QList<TLinkState> TStation::Links() const {
     const QString ini = QFileInfo(Shared().IniFileName).fileName();
     // The scale.
     const TScaleSettings& scale = Weighing().ScaleSettings;
-    if (Shared().Setup.MachineNo == 99 || scale.Port <= 0) {
+    if (!Profile().OpensScalePort() || scale.Port <= 0) {
         links.append({QStringLiteral("Scale"), true, QStringLiteral("none")});
     } else {
         const QString port = QStringLiteral("COM%1").arg(scale.Port);

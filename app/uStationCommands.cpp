@@ -4,6 +4,7 @@
 #include "app/uStation.h"
 #include "base/uComPort.h"
 #include "base/uDialogs.h"
+#include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "weighing/fScale.h"
@@ -14,7 +15,6 @@
 #include "workflow/uWorkState.h"
 
 void TStation::Execute(TCommand command) {
-    const int m = Shared().Setup.MachineNo;
     const TWorkflowState& w = Workflow();
     switch (command) {
     case TCommand::Exit:
@@ -32,7 +32,7 @@ void TStation::Execute(TCommand command) {
         break;
     }
     case TCommand::MachineSpecs: {
-        if (m == 21) break;
+        if (!Profile().HasProductCommands()) break;
         TProductScreenRequest screen;
         RunDialog(screen);
         break;
@@ -54,17 +54,17 @@ void TStation::Execute(TCommand command) {
         ShowLineMessage(QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
         break;
     case TCommand::IcaBagger:
-        if (m != 10 && m != 21) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        if (!Profile().HasIcaBagger()) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
         break;
     case TCommand::LogDownTime:
         if (w.CurrentSpec.ProdCode < 1)
             ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
-        else if (m != 10 && m != 21)
+        else if (!Profile().HasIcaBagger())
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
         break;
     case TCommand::SampleEntry:
-        if (m == 14 || m == 18) break;
-        if (!(w.CurrentSpec.DeclWt > 12 && m >= 1 && m <= 22))
+        if (!Profile().HasNetWeightCheck()) break;
+        if (!(w.CurrentSpec.DeclWt > 12 && Profile().HasSpecColumns()))
             ShowMessage(QStringLiteral("Invalid Declared Weight..."));
         break;
     default:

@@ -2,6 +2,7 @@
 
 #include "base/uHelpers.h"
 #include "base/uIniFile.h"
+#include "base/uMachine.h"
 #include "base/uSettingKeys.h"
 #include "base/uShared.h"
 
@@ -95,9 +96,7 @@ void ReadSetup() {
     const TSite site = readSite();
     if (!f.Read(QStringLiteral("DBF Server"), QStringLiteral("Server Name")))
         s.ServerName = site.DbfServerHost;
-    if (!f.Read(kSetup, QStringLiteral("URL")))
-        s.URL = s.MachineNo == 20 ? site.WebServerHost + QStringLiteral("/single/index.html")
-                                  : site.WebServerHost;
+    if (!f.Read(kSetup, QStringLiteral("URL"))) s.URL = site.WebServerHost + Profile().SafetyPagePath();
 }
 
 bool WriteSetup(QString* error) {

@@ -1,5 +1,6 @@
 #include "weighing/uGraph.h"
 
+#include "base/uMachine.h"
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
@@ -133,11 +134,9 @@ void TGraphSave::Save(const QDateTime& at) const {
 }
 
 void LogSample(const TGraphInfo& sample, int head) {
-    TSharedState& g = Shared();
     Workflow().SampleSaved = true;
     TGraphSave row;
-    // Machine 7 shares machine 5's weight records.
-    row.MachineNo = g.Setup.MachineNo == 7 ? 5 : g.Setup.MachineNo;
+    row.MachineNo = Profile().RecordNo();
     bool ok = false;
     row.Declared = StationDisplay().Text(TStationDisplay::Decl).trimmed().toDouble(&ok);
     if (!ok) row.Declared = 0;

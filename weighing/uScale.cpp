@@ -2,6 +2,7 @@
 
 #include "base/uComPort.h"
 #include "base/uIniFile.h"
+#include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uSettingKeys.h"
 #include "base/uShared.h"
@@ -78,28 +79,7 @@ TScaleReading ParseScaleFrame(const QByteArray& frame, const TScaleSettings& s) 
 }
 
 double NetWeightWindow(int machineNo) {
-    switch (machineNo) {
-    case 1:
-    case 2:
-    case 3:
-    case 5:
-    case 16:
-    case 17:
-        return 3;
-    case 10:
-    case 12:
-    case 14:
-        return 7;
-    case 11:
-    case 13:
-    case 15:
-    case 18:
-    case 21:
-        return 15;
-    default:
-        // Machines without a net weight check of their own take the middle width.
-        return 7;
-    }
+    return TMachineProfile(machineNo).NetWeightWindow();
 }
 
 namespace {
@@ -286,10 +266,9 @@ void TScaleLink::route(double v, bool notSettled, const QString& w, const QDateT
 }
 
 void TScaleLink::routeNetWeight(double v) {
-    TSharedState& g = Shared();
     const double tare = Weighing().WeighLimits.Tare;
     const double lower = Workflow().CurrentSpec.DeclWt + tare;
-    const double window = NetWeightWindow(g.Setup.MachineNo);
+    const double window = Profile().NetWeightWindow();
     if (v < lower || v > lower + window || Workflow().CurrentSpec.ProdCode <= 500) return;
     const QString net = QString::number(v - tare, 'g', 15);
     if (Weighing().NetWeightDialog->LeftWeightEmpty())

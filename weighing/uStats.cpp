@@ -1,5 +1,6 @@
 #include "weighing/uStats.h"
 
+#include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "weighing/uGraph.h"
@@ -24,35 +25,6 @@ double displayedNumber(TStationDisplay::Field f) {
     bool ok = false;
     const double v = display().Text(f).trimmed().toDouble(&ok);
     return ok ? v : 0.0;
-}
-
-// The tolerance in per cent of the declared weight on the machines that weigh so.
-bool percentTolerance(int machine, double declared, int grind, double& p) {
-    switch (machine) {
-    case 10:
-        if (grind == 1)
-            p = declared == 340 ? 3.5 : declared == 454 ? 3.0 : 2.5;
-        else if (declared == 300 || declared == 340)
-            p = 2.3;
-        else if (declared == 250 || declared == 369 || declared == 284)
-            p = 2.4;
-        else if (declared == 400 || declared == 283)
-            p = 2.5;
-        else
-            p = 2.6;
-        return true;
-    case 14:
-        p = 1.8;
-        return true;
-    case 18:
-        p = 1.6;
-        return true;
-    case 21:
-        p = declared == 680 ? 2.3 : declared == 907 ? 2.4 : declared == 1000 ? 1.8 : 2.5;
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isCheckWeigher() {
@@ -82,33 +54,12 @@ void DeriveLimits(TWeighLimits& l, const TMspec& product, int m) {
     l.SigmaRight = product.SigmaRight(m);
     l.FillAdjustLeft = product.FillAdjustLeft(m);
     l.FillAdjustRight = product.FillAdjustRight(m);
-    const double larger = std::max(product.LoLimit, product.HiLimit);
-    switch (m) {
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 10:
-    case 14:
-    case 16:
-    case 17:
-    case 18:
-    case 21:
-        l.ChartSpanAbove = l.ChartSpanBelow = 4 * larger;
-        break;
-    case 11:
-    case 12:
-    case 13:
-    case 15:
-        l.ChartSpanAbove = l.ChartSpanBelow = 2 * larger;
-        break;
-    default:
-        break;
-    }
-    double p = 0;
-    if (percentTolerance(m, l.Declared, l.Grind, p)) {
-        l.Minimum = l.Declared - l.Declared * p / 100;
-        l.Maximum = l.Declared + l.Declared * p / 100;
+    const TMachineProfile machine(m);
+    if (const std::optional<int> factor = machine.ChartSpanFactor())
+        l.ChartSpanAbove = l.ChartSpanBelow = *factor * std::max(product.LoLimit, product.HiLimit);
+    if (const std::optional<double> p = machine.TolerancePercent(l.Declared, l.Grind)) {
+        l.Minimum = l.Declared - l.Declared * *p / 100;
+        l.Maximum = l.Declared + l.Declared * *p / 100;
     } else {
         l.Minimum = l.Declared - l.Tolerance;
         l.Maximum = l.Declared + l.Tolerance;
@@ -232,15 +183,12 @@ void FillAdjustCheck(int h) {
 }
 
 void ProcessSample(double gross, const QDateTime& at) {
-    TSharedState& g = Shared();
     const int h = Weighing().CurrentHead;
     const size_t hh = size_t(h);
     const TWeighLimits& lim = Weighing().WeighLimits;
-    const int m = g.Setup.MachineNo;
     // The set size is read once per sample, at the moment of use.
     const int n = ReadNumberOfAvgs();
-    // Machines 14 and 18 weigh without a bag on the scale's tare.
-    double x = (m == 14 || m == 18) ? gross : gross - lim.Tare;
+    double x = Profile().SubtractsTare() ? gross - lim.Tare : gross;
     const double upper = lim.Declared + lim.Target;
     display().SetText(TStationDisplay::Wgt, fixed2(x));
 

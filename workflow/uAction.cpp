@@ -1,6 +1,6 @@
 #include "workflow/uAction.h"
 
-#include "base/uShared.h"
+#include "base/uMachine.h"
 #include "data/uExpress.h"
 #include "workflow/uWorkState.h"
 
@@ -13,10 +13,8 @@ QString trimmedCode(char c) {
 void LoadActions() {
     TActionArray& list = Workflow().ActionList;
     list.clear();
-    const int m = Shared().Setup.MachineNo;
     TSQLStatement st(Cbase());
-    bool more = st.Execute(m == 14 || m == 18 ? QStringLiteral("SELECT * FROM canacts ORDER BY Long_Nam")
-                                              : QStringLiteral("SELECT * FROM actions ORDER BY Long_Nam"));
+    bool more = st.Execute(QStringLiteral("SELECT * FROM %1 ORDER BY Long_Nam").arg(Profile().ActionTable()));
     while (more) {
         ActionEntry e;
         e.LongName = st.FieldAsText(QStringLiteral("LONG_NAM")).left(31);

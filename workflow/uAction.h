@@ -18,8 +18,8 @@ inline char ActionTypeAt(const TActionArray& list, int index) {
     return index >= 0 && index < list.size() ? list[index].ActionType : '\0';
 }
 
-// The action list from `actions`, or `canacts` on machines 14 and 18, in the
-// order of the long name; texts cut to 31 characters.
+// The action list of the station's machine (`actions`, or `canacts` where the
+// machine table says so), in the order of the long name; texts cut to 31 characters.
 void LoadActions();
 // Position of the first action whose type code, trimmed, is `code` trimmed; 0
 // when there is none.
