@@ -62,9 +62,11 @@ public:
     // The Space key: the head command in manual mode, a beep otherwise.
     void SpaceKey();
 
-    // A message on the message line; it gives way to the placeholder after a while.
+    // A message on the message line; it gives way to the placeholder after a while
+    // (kLineMessageMs unless set otherwise).
     void ShowLineMessage(const QString& text);
     static constexpr int kLineMessageMs = 30000;
+    void SetLineMessageTime(int ms) { m_lineMessageTimer.setInterval(ms); }
 
     // The session's DBF server client (on the machines that keep one), else none.
     TdbfServ* DbfClient() const { return m_dbf.get(); }

@@ -28,6 +28,8 @@ bool TComPort::Open(int portNo, int baud, TParity parity, int dataBits, int stop
 bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits) {
     Close();
     m_error.clear();
+    m_hint.clear();
+    m_device = device;
     m_port->setPortName(device);
     // Open at 8N1, which every device takes, then ask for the real line settings.
     m_port->setBaudRate(QSerialPort::Baud9600);
@@ -37,6 +39,19 @@ bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int d
     m_port->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port->open(QIODevice::ReadWrite)) {
         m_error = m_port->errorString();
+        switch (m_port->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_hint = QStringLiteral("there is no such device: is the cable or adapter plugged in?");
+            break;
+        case QSerialPort::PermissionError:
+            // Qt's "Permission error while locking the device" says no more than this.
+            m_hint = QStringLiteral("another program has the port open, or this account may not use it "
+                                    "(it must belong to the device's group, dialout on Debian)");
+            break;
+        default:
+            m_hint = QStringLiteral("the device does not open as a serial port");
+            break;
+        }
         return false;
     }
     const auto warnIfRefused = [&](bool ok, const char* what) {

@@ -29,6 +29,10 @@ public:
     bool IsOpen() const;
 
     QString ErrorText() const { return m_error; }
+    // The device the last open was for, and in plain words what to check after a
+    // failed one.
+    QString Device() const { return m_device; }
+    QString ErrorHint() const { return m_hint; }
 
     qint64 CharsAvailable() const;
     QByteArray Read(qint64 count);
@@ -43,4 +47,6 @@ signals:
 private:
     QSerialPort* m_port;
     QString m_error;
+    QString m_device;
+    QString m_hint;
 };

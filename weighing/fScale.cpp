@@ -1,6 +1,7 @@
 #include "weighing/fScale.h"
 
 #include "base/uPrompts.h"
+#include "base/uSetup.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
 
@@ -144,6 +145,9 @@ void TfrmScaleSettings::FormShow() {
     cbxManualRej->setChecked(s.ManualCheck);
     lbxScaleTypeClick();
     (s.Port >= 1 && s.Port <= 5 ? optCom[s.Port - 1] : optComPortNone)->setChecked(true);
+    // Which device each port number is on this station.
+    for (int i = 0; i < 5; ++i)
+        optCom[i]->setText(QStringLiteral("COM%1  (%2)").arg(i + 1).arg(SerialDeviceForPort(i + 1)));
     txtBaudRate->setCurrentIndex(txtBaudRate->findText(QString::number(s.Baud)));
     (s.Parity == 0 ? optParityNone : s.Parity == 1 ? optEven : optOdd)->setChecked(true);
     (s.StopBits == 0 ? opt1Stop : opt2Stop)->setChecked(true);

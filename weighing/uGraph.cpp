@@ -1,5 +1,6 @@
 #include "weighing/uGraph.h"
 
+#include "base/uColours.h"
 #include "base/uMachine.h"
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
@@ -21,11 +22,11 @@ TChartData SetupSeries() {
     const struct {
         const char* title;
         QColor colour;
-    } series[5] = {{"Actual [LH]", QColor(0, 0, 255)},
-                   {"Average [LH]", QColor(0, 255, 255)},
-                   {"Target", QColor(0, 255, 0)},
-                   {"Actual [RH]", QColor(255, 255, 0)},
-                   {"Average [RH]", QColor(255, 0, 0)}};
+    } series[5] = {{"Actual [LH]", PlantColour::Blue},
+                   {"Average [LH]", PlantColour::Aqua},
+                   {"Target", PlantColour::Lime},
+                   {"Actual [RH]", PlantColour::Yellow},
+                   {"Average [RH]", PlantColour::Red}};
     for (size_t i = 0; i < 5; ++i) {
         c.Series[i].Title = QLatin1String(series[i].title);
         c.Series[i].Colour = series[i].colour;

@@ -10,6 +10,8 @@
 #include "weighing/uWeighState.h"
 #include "workflow/uWorkState.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcScale, "vorn.scale", QtWarningMsg)
@@ -129,7 +131,20 @@ void OpenScalePort(TComPort& port) {
     if (s.Port <= 0) return;
     const char parity = s.Parity == 0 ? 'N' : s.Parity == 1 ? 'E' : 'O';
     if (!port.Open(s.Port, s.Baud, ParityCode(parity), s.DataBits + 7, s.StopBits + 1)) {
-        ShowMessageBox(QString::asprintf("Error - Scale Comm%d: ", s.Port) + port.ErrorText(),
+        // The station's words first, then which device and which setting it is about.
+        const QString ini = QFileInfo(Shared().IniFileName).fileName();
+        const bool configured = TIniFile(Shared().IniFileName)
+                                    .Read(QStringLiteral("Serial Ports"), QStringLiteral("COM%1").arg(s.Port))
+                                    .has_value();
+        const QString where =
+            configured ? QStringLiteral("COM%1 is %2 (COM%1= in [Serial Ports] of %3)")
+                             .arg(s.Port)
+                             .arg(port.Device(), ini)
+                       : QStringLiteral("COM%1 is %2, the default (set COM%1= in [Serial Ports] of %3)")
+                             .arg(s.Port)
+                             .arg(port.Device(), ini);
+        ShowMessageBox(QString::asprintf("Error - Scale Comm%d: ", s.Port) + port.ErrorText() +
+                           QStringLiteral("\r\n\r\n") + where + QStringLiteral(": ") + port.ErrorHint(),
                        TMsgKind::Error, TMsgButtons::Ok);
     }
 }

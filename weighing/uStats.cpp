@@ -1,5 +1,6 @@
 #include "weighing/uStats.h"
 
+#include "base/uColours.h"
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
@@ -89,7 +90,7 @@ void ShowHeadCounter(int n) {
     display().SetText(TStationDisplay::Head, (h == 0 ? QStringLiteral("LEFT ") : QStringLiteral("RIGHT ")) +
                                                  QString::number(n - ValidCount(h) % n));
     display().SetColours(TStationDisplay::Head,
-                         {QColor(Qt::black), h == 0 ? QColor(Qt::white) : QColor(Qt::yellow)});
+                         {PlantColour::Black, h == 0 ? PlantColour::White : PlantColour::Yellow});
 }
 
 void ResetHeadCounters() {
@@ -243,12 +244,12 @@ void ProcessSample(double gross, const QDateTime& at) {
     Weighing().AvgWgt.Average = displayedNumber(TStationDisplay::Average);
 
     const double declaredShown = displayedNumber(TStationDisplay::Decl);
-    const QColor background = average < declaredShown ? QColor(Qt::red)
-                              : average <= upper      ? QColor(Qt::green)
-                                                      : QColor(128, 128, 0); // olive
+    const QColor background = average < declaredShown ? PlantColour::Red
+                              : average <= upper      ? PlantColour::Green
+                                                      : PlantColour::Olive;
     for (TStationDisplay::Field f :
          {TStationDisplay::Average, TStationDisplay::OffTarget, TStationDisplay::Decl})
-        display().SetColours(f, {QColor(Qt::yellow), background});
+        display().SetColours(f, {PlantColour::Yellow, background});
 
     // A set is N valid samples: a head whose samples were all rejected has none.
     if (!rejected && v > 0 && v % n == 0) {

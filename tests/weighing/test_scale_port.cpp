@@ -157,6 +157,9 @@ TEST_F(ScalePort, APortThatDoesNotOpenIsReportedAndTheStationGoesOn) {
     EXPECT_EQ(prompts.Seen().front().Kind, TMsgKind::Error);
     EXPECT_GT(prompts.Seen().front().Text.size(), QString("Error - Scale Comm3: ").size())
         << "with the reason";
+    EXPECT_TRUE(prompts.Seen().front().Text.contains(
+        "\r\n\r\nCOM3 is " + fx.Dir() + "/no-such-tty (COM3= in [Serial Ports] of vorn.ini): there is no such device"))
+        << prompts.Texts().first().toStdString();
 }
 
 TEST_F(ScalePort, PortNoneLeavesTheScaleClosed) {

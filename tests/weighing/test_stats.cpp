@@ -185,7 +185,8 @@ TEST_F(Stats, RunAverageColours) {
     const struct {
         double net;
         QColor background;
-    } cases[] = {{339.0, Qt::red}, {340.0, Qt::green}, {342.0, Qt::green}, {342.5, QColor(128, 128, 0)}};
+    } cases[] = {{339.0, QColor("#FF0000")}, {340.0, QColor("#008000")}, {342.0, QColor("#008000")},
+                 {342.5, QColor("#808000")}}; // red, the plant's (dark) green, olive
     for (const auto& c : cases) {
         ResetSamples();
         weigh(c.net);

@@ -1,0 +1,178 @@
+// The station without a window: its start-up, transitions, commands and links, as
+// the workflow modules and the main window call them.
+#include "Database.h"
+#include "Pty.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedPrompter.h"
+#include "Station.h"
+#include "StationFiles.h"
+#include "TestEnv.h"
+
+#include "app/fAbout.h"
+#include "app/uStation.h"
+#include "base/uComPort.h"
+#include "base/uShared.h"
+#include "data/uRecWriter.h"
+#include "weighing/fScale.h"
+#include "weighing/uWeighState.h"
+#include "workflow/fMspec.h"
+#include "workflow/uWorkState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class Station : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        Shared().reset();
+        QFile demo(SourceDir() + "/db/demo.sql");
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+        ASSERT_TRUE(files.WriteConnection(Server().Settings(Schema())));
+        TIniFile ini = files.Settings();
+        ini.WriteInteger("Setup", "Machine", 5);
+        ini.WriteInteger("Scale Settings", "update", 1);
+        ini.WriteInteger("Scale Settings", "Port", 0);
+    }
+    void TearDown() override {
+        station.reset();
+        Shared().reset();
+        DbTest::TearDown();
+    }
+    bool start() {
+        station = std::make_unique<TStation>(files.Env());
+        return station->Start();
+    }
+    QString text(TStationDisplay::Field f) { return StationDisplay().Text(f); }
+    TCommandState command(TCommand c) { return StationDisplay().Command(c); }
+
+    StationFiles files;
+    ScriptedPrompter prompts;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TStation> station;
+};
+} // namespace
+
+TEST_F(Station, StartsWithTheStationAndTheOperatorReset) {
+    ASSERT_TRUE(start());
+    EXPECT_EQ(text(TStationDisplay::ProductCode), "None Selected");
+    EXPECT_EQ(text(TStationDisplay::Mode), "End of Shift");
+    EXPECT_EQ(text(TStationDisplay::Operator), "");
+    EXPECT_EQ(text(TStationDisplay::Head), "LEFT 3");
+    EXPECT_EQ(text(TStationDisplay::Samples), "0");
+    EXPECT_EQ(Workflow().CurrentAction, 18) << "the first action of type E";
+    for (TCommand c : {TCommand::MachineSpecs, TCommand::Batch, TCommand::Passwords, TCommand::Settings,
+                       TCommand::Admin, TCommand::Product, TCommand::Zebra, TCommand::GlAck})
+        EXPECT_FALSE(command(c).Enabled) << int(c);
+    EXPECT_TRUE(command(TCommand::AutoToggle).Checked);
+    EXPECT_FALSE(command(TCommand::Head).Visible);
+    EXPECT_TRUE(station->timerNotification->isActive());
+    EXPECT_TRUE(station->Timer1->isActive());
+    EXPECT_EQ(station->DbfClient(), nullptr);
+    EXPECT_EQ(RecordWriter(), station->Records()) << "the station's writer takes the records";
+}
+
+TEST_F(Station, TheMachineNumberDecidesTheCommands) {
+    files.Settings().WriteInteger("Setup", "Machine", 11);
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(command(TCommand::Zebra).Enabled);
+    EXPECT_TRUE(command(TCommand::GlAck).Enabled);
+}
+
+TEST_F(Station, HeadsToggleModeAndTheHeadCommand) {
+    ASSERT_TRUE(start());
+    station->Execute(TCommand::AutoToggle);
+    EXPECT_FALSE(Weighing().AutoToggle);
+    EXPECT_FALSE(command(TCommand::AutoToggle).Checked);
+    EXPECT_TRUE(command(TCommand::Head).Visible);
+    EXPECT_EQ(text(TStationDisplay::ToggleMode), "Manual");
+    EXPECT_FALSE(files.Settings().ReadBool("Start Up", "Auto Toggle", true)) << "stored";
+    RunningProduct{}.Apply();
+    Weighing().AutoToggle = false;
+    ProcessSample(352);
+    prompts.Expect(
+        "Sample Size of 3 weighings must be completed before changing the head.\r\nPlease weigh 2 more "
+        "samples to complete the set.");
+    station->Execute(TCommand::Head);
+    EXPECT_EQ(Weighing().CurrentHead, 0);
+    ProcessSample(352);
+    ProcessSample(352);
+    station->Execute(TCommand::Head);
+    EXPECT_EQ(Weighing().CurrentHead, 1);
+    EXPECT_EQ(command(TCommand::Head).Caption, "&Right");
+}
+
+TEST_F(Station, CommandsOpenTheirFormsThroughTheDialogHost) {
+    ASSERT_TRUE(start());
+    dialogs.Expect<TProductScreenRequest>([](TProductScreenRequest&) { return true; });
+    station->Execute(TCommand::MachineSpecs);
+    dialogs.Expect<TScaleSetupRequest>([&](TScaleSetupRequest&) {
+        // The operator picks COM1, which is a device here: the port opens after the dialog.
+        files.Settings().WriteInteger("Scale Settings", "Port", 1);
+        return true;
+    });
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    files.Settings().WriteString("Serial Ports", "COM1", pty.StationEnd());
+    station->Execute(TCommand::ScaleSetup);
+    EXPECT_TRUE(station->Comm1->IsOpen());
+    dialogs.Expect<TAboutRequest>([](TAboutRequest&) { return true; });
+    station->Execute(TCommand::About);
+    EXPECT_EQ(dialogs.Seen(), (QStringList{"ProductSpecification", "ScaleSetup", "About"}));
+
+    // No product screen on machine 21.
+    Shared().Setup.MachineNo = 21;
+    station->Execute(TCommand::MachineSpecs);
+    EXPECT_EQ(dialogs.Seen().size(), 3);
+}
+
+TEST_F(Station, AMessageOnTheLineGivesWayToThePlaceholder) {
+    ASSERT_TRUE(start());
+    station->SetLineMessageTime(200);
+    station->Execute(TCommand::CaseEntry);
+    EXPECT_EQ(text(TStationDisplay::Message), "Case Entry NOT allowed. You have NOT weighed enough bags.");
+    EXPECT_TRUE(WaitFor([&] { return text(TStationDisplay::Message) == "Message..."; }));
+}
+
+TEST_F(Station, ClosingAsksWhileTheDatabaseIsThere) {
+    ASSERT_TRUE(start());
+    prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Cancel);
+    EXPECT_FALSE(station->QueryClose());
+    EXPECT_TRUE(station->timerNotification->isActive()) << "Cancel leaves everything running";
+    prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Ok);
+    EXPECT_TRUE(station->QueryClose());
+    EXPECT_FALSE(station->timerNotification->isActive());
+    EXPECT_FALSE(station->Timer1->isActive());
+}
+
+TEST_F(Station, TheLinksSayWhatWorksAndWhatToCheck) {
+    files.Settings().WriteInteger("Scale Settings", "Port", 2);
+    files.Settings().WriteString("Serial Ports", "COM2", files.Dir() + "/no-such-tty");
+    prompts.Expect("Error - Scale Comm2: ");
+    ASSERT_TRUE(start());
+    const QList<TLinkState> links = station->Links();
+    ASSERT_GE(links.size(), 2);
+    EXPECT_EQ(links[0].Name, "Scale");
+    EXPECT_FALSE(links[0].Ok);
+    EXPECT_TRUE(links[0].Text.startsWith("COM2 (" + files.Dir() +
+                                         "/no-such-tty) is not open: check the scale's "
+                                         "cable and COM2= in [Serial Ports] of vorn.ini"))
+        << links[0].Text.toStdString();
+    EXPECT_EQ(links[1].Name, "Database");
+    EXPECT_TRUE(WaitFor([&] { return station->Links()[1].Ok; })) << station->Links()[1].Text.toStdString();
+    EXPECT_EQ(station->Links()[1].Text, "connected");
+    EXPECT_TRUE(WaitFor([&] { return StationDisplay().Links() == station->Links(); }))
+        << "the display follows";
+}
+
+TEST_F(Station, WithoutTheDatabaseStartSaysWhy) {
+    files.WriteConnection(TMySqlSettings{"127.0.0.1", Schema(), "vorn", "x", 1, {}});
+    QString why;
+    station = std::make_unique<TStation>(files.Env());
+    EXPECT_FALSE(station->Start(&why));
+    EXPECT_TRUE(why.startsWith(
+        "Unable to open Connection to MySQL Database!!!\r\n\r\nthe database server 127.0.0.1:1"))
+        << why.toStdString();
+    EXPECT_FALSE(station->IsStarted());
+}
