@@ -19,9 +19,20 @@ public:
     QValueAxis* LeftAxis() const { return m_left; }
     QCategoryAxis* BottomAxis() const { return m_bottom; }
 
+    // The point size of the axis and legend texts for a chart `height` pixels high
+    // on a screen of `dpi` logical dots per inch.
+    static double TextPointSize(int height, double dpi);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void ScaleTexts();
+
     std::array<QLineSeries*, 5> m_series{};
+    std::array<QLineSeries*, 5> m_outlines{}; // under the series too dark for black
     QValueAxis* m_left;
     QCategoryAxis* m_bottom;
+    double m_textPoints = 0;
     bool m_applyPending = false;
 };
