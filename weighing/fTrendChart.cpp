@@ -4,15 +4,20 @@
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPen>
+#include <QSet>
 #include <QValueAxis>
 
 #include <cmath>
 
 namespace {
+// Category labels must be unique: a blank label carries as many zero-width spaces
+// as its set number.
+const QChar kInvisible(0x200B);
 const QColor kText(Qt::white);
 const QColor kAxisLine(200, 200, 200);
 const QColor kGrid(80, 80, 80);
@@ -31,6 +36,9 @@ double relativeLuminance(const QColor& c) {
 bool tooDarkOnBlack(const QColor& c) {
     return (relativeLuminance(c) + 0.05) / 0.05 < 3.0;
 }
+
+// Digits are all as wide in the chart's font: one time is as wide as any other.
+const QLatin1String kWidestTime("00:00");
 } // namespace
 
 TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
@@ -52,6 +60,9 @@ TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
     m_bottom->setLabelsColor(kText);
     m_bottom->setGridLineVisible(false);
     m_bottom->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // The labels are thinned out here to what fits; Qt's own cut would turn a time
+    // into "...".
+    m_bottom->setTruncateLabels(false);
     chart->addAxis(m_left, Qt::AlignLeft);
     chart->addAxis(m_bottom, Qt::AlignBottom);
     // The outlines first, so that every coloured line is drawn over them; they have no
@@ -87,6 +98,8 @@ TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
     setFocusPolicy(Qt::NoFocus);
     setRenderHint(QPainter::Antialiasing);
     ScaleTexts();
+    // The plot's width decides how many times fit along the bottom.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { LabelTimeAxis(); });
     // Drawn once the sample's work is done: a set completes in the same moment as its
     // bag's record is sent, and the record goes first. Several changes in one moment
     // draw once.
@@ -127,18 +140,16 @@ void TTrendChart::Apply(const TChartData& data) {
     if (data.AxisMaximum > data.AxisMinimum) m_left->setRange(data.AxisMinimum, data.AxisMaximum);
     // The time of each set along the bottom, from the left head's points (the right
     // head's where the left has none).
-    for (const QString& label : m_bottom->categoriesLabels())
-        m_bottom->remove(label);
     const TChartSeriesData& left = data.Series[0];
     const TChartSeriesData& right = data.Series[3];
+    m_times.clear();
     for (qsizetype k = 0; k < std::max(left.Points.size(), right.Points.size()); ++k) {
-        QString label = k < left.Labels.size() ? left.Labels[k] : QString();
-        if (label.isEmpty() && k < right.Labels.size()) label = right.Labels[k];
-        if (label.isEmpty() || m_bottom->categoriesLabels().contains(label))
-            label += QString(int(k) + 1, QChar(0x200B)); // category labels must be unique
-        m_bottom->append(label, double(k + 1));
+        QString time = k < left.Labels.size() ? left.Labels[k] : QString();
+        if (time.isEmpty() && k < right.Labels.size()) time = right.Labels[k];
+        m_times.append(time);
     }
-    m_bottom->setRange(1, lastSet);
+    m_lastSet = lastSet;
+    LabelTimeAxis();
 }
 
 double TTrendChart::TextPointSize(int height, double dpi) {
@@ -146,6 +157,26 @@ double TTrendChart::TextPointSize(int height, double dpi) {
     // chart is read from two metres on screens from 768 to 1080 lines.
     const double points = 0.03 * height * 72.0 / (dpi > 0 ? dpi : 96.0);
     return std::max(12.0, std::round(points * 2) / 2);
+}
+
+QStringList TTrendChart::TimeLabels(const QStringList& times, double minimumSpacing) {
+    QStringList labels;
+    QSet<QString> shown;
+    QString previous;
+    double lastShownAt = -1e9;
+    for (qsizetype k = 0; k < times.size(); ++k) {
+        const QString& time = times[k];
+        const bool firstOfMinute = !time.isEmpty() && time != previous;
+        if (!time.isEmpty()) previous = time;
+        if (firstOfMinute && !shown.contains(time) && k - lastShownAt >= minimumSpacing) {
+            labels.append(time);
+            shown.insert(time);
+            lastShownAt = double(k);
+        } else {
+            labels.append(QString());
+        }
+    }
+    return labels;
 }
 
 void TTrendChart::resizeEvent(QResizeEvent* event) {
@@ -165,5 +196,30 @@ void TTrendChart::ScaleTexts() {
     QFont names = f;
     names.setPointSizeF(std::round(points * 1.2 * 2) / 2);
     chart()->legend()->setFont(names);
-    chart()->setMargins(QMargins(4, 4, 4, 4));
+    // The last time is centred on the plot's right edge: half of it lies beyond.
+    const QFontMetricsF metrics(f);
+    const int half = int(std::ceil(metrics.horizontalAdvance(kWidestTime) / 2)) + 4;
+    chart()->setMargins(QMargins(4, 4, half, 4));
+    LabelTimeAxis();
+}
+
+void TTrendChart::LabelTimeAxis() {
+    const QFontMetricsF metrics(m_bottom->labelsFont());
+    // A time and a gap of one and a half digits before the next.
+    const double labelWidth =
+        metrics.horizontalAdvance(kWidestTime) + 1.5 * metrics.horizontalAdvance(QChar('0'));
+    double plotWidth = chart()->plotArea().width();
+    if (plotWidth <= 0) plotWidth = width() * 0.85; // before the first layout
+    const double setsWide = std::max(1.0, m_lastSet - 1);
+    const double spacing = labelWidth / std::max(1.0, plotWidth / setsWide);
+    QStringList labels = TimeLabels(m_times, spacing);
+    for (qsizetype k = 0; k < labels.size(); ++k)
+        if (labels[k].isEmpty()) labels[k] = QString(int(k) + 1, kInvisible);
+    if (labels != m_bottom->categoriesLabels()) {
+        for (const QString& label : m_bottom->categoriesLabels())
+            m_bottom->remove(label);
+        for (qsizetype k = 0; k < labels.size(); ++k)
+            m_bottom->append(labels[k], double(k + 1));
+    }
+    if (m_bottom->min() != 1 || m_bottom->max() != m_lastSet) m_bottom->setRange(1, m_lastSet);
 }

@@ -16,6 +16,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,12 @@ protected:
         std::sort(out.begin(), out.end(),
                   [](const Text& a, const Text& b) { return a.rect.left() < b.rect.left(); });
         return out;
+    }
+    // The time labels: below the plot, above the legend.
+    std::vector<Text> TimeTexts() const {
+        const QRect plot = chart->mapFromScene(PlotArea()).boundingRect();
+        const QRect legend = chart->mapFromScene(LegendArea()).boundingRect();
+        return Texts([&](const QRectF& r) { return r.top() >= plot.bottom() && !r.intersects(legend); });
     }
     // The weights beside the plot.
     std::vector<Text> WeightTexts() const {
@@ -243,6 +250,77 @@ TEST(TrendChart, TextsGrowWithTheChartsHeight) {
         EXPECT_EQ(TTrendChart::TextPointSize(c.height, 96), c.points) << c.height;
 }
 
+TEST(TrendChart, ATimeShowsOnceAtTheFirstSetOfItsMinuteAndNotCloserThanTheSpacing) {
+    const struct {
+        QStringList times;
+        double spacing;
+        QStringList labels;
+    } cases[] = {
+        {{"23:26", "23:26", "23:26", "23:26", "23:26"}, 1, {"23:26", "", "", "", ""}},
+        {{"09:01", "09:01", "09:01", "09:02", "09:02", "09:03"}, 1, {"09:01", "", "", "09:02", "", "09:03"}},
+        {{"09:01", "09:02", "09:03", "09:04", "09:05"}, 2, {"09:01", "", "09:03", "", "09:05"}},
+        {{"09:01", "09:02", "09:03", "09:04", "09:05"}, 1.5, {"09:01", "", "09:03", "", "09:05"}},
+        {{"09:01", "09:01", "09:02", "09:03", "09:04"}, 2, {"09:01", "", "09:02", "", "09:04"}},
+        {{"", "", "09:01", "", "09:01"}, 1, {"", "", "09:01", "", ""}},
+        {{"09:01", "09:02", "09:01"}, 1, {"09:01", "09:02", ""}},
+        {{}, 1, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TTrendChart::TimeLabels(c.times, c.spacing), c.labels) << c.times.join(' ').toStdString();
+}
+
+TEST_P(OnScreen, SetsEndingInOneMinuteShowTheirTimeOnce) {
+    for (int sets : {5, 20}) {
+        Show(Data(QStringList(sets, QStringLiteral("23:26"))));
+        QStringList drawn;
+        for (const Text& t : TimeTexts())
+            drawn << t.text;
+        EXPECT_EQ(drawn, QStringList{"23:26"}) << sets << " sets";
+        ASSERT_EQ(chart->BottomAxis()->count(), sets);
+        EXPECT_EQ(visible(chart->BottomAxis()->categoriesLabels().at(0)), "23:26") << "at the first set";
+        EXPECT_EQ(chart->BottomAxis()->categoriesLabels().removeDuplicates(), 0) << "Qt needs unique labels";
+    }
+}
+
+TEST_P(OnScreen, TimesAlongTheBottomAreWholeApartAndInsideTheView) {
+    const struct {
+        const char* name;
+        QStringList times;
+    } cases[] = {
+        {"two sets", Minutes(2)},
+        {"a new minute at the last set",
+         QStringList{"23:25", "23:26", "23:26", "23:26", "23:26", "23:26", "23:27"}},
+        {"twenty minutes", Minutes(20)},
+        {"twenty late minutes", Minutes(20, 14 * 60 + 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(Data(c.times));
+        const std::vector<Text> texts = TimeTexts();
+        ASSERT_FALSE(texts.empty());
+        QStringList drawn;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            drawn << texts[i].text;
+            EXPECT_TRUE(c.times.contains(texts[i].text)) << texts[i].text.toStdString() << " whole";
+            EXPECT_TRUE(ViewRect().contains(texts[i].rect)) << texts[i].text.toStdString() << " not cut";
+            if (i > 0) {
+                EXPECT_LT(texts[i - 1].rect.right(), texts[i].rect.left()) << "no two labels touch";
+            }
+        }
+        EXPECT_EQ(QStringList(drawn).removeDuplicates(), 0);
+        EXPECT_EQ(drawn.first(), c.times.first());
+        QStringList distinct = c.times;
+        distinct.removeDuplicates();
+        EXPECT_GE(drawn.size(), std::min<qsizetype>(3, distinct.size())) << "thinned, not emptied";
+    }
+    // The last set's time is centred on the plot's right edge: it must still show whole.
+    Show(Data(Minutes(2)));
+    const std::vector<Text> texts = TimeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NEAR(texts.back().rect.center().x(), chart->mapFromScene(PlotArea()).boundingRect().right(), 3);
+    EXPECT_LE(texts.back().rect.right(), ViewRect().right());
+}
+
 TEST_P(OnScreen, TheLinesAreDrawnInThePlantsColours) {
     Show(Data(Minutes(6)));
     const QImage image = chart->grab().toImage();
@@ -274,6 +352,13 @@ TEST_P(OnScreen, RedrawingReusesTheAxesTheSeriesAndTheLegend) {
     EXPECT_EQ(chart->chart()->series(), series);
     EXPECT_EQ(chart->chart()->legend()->markers(), markers);
     EXPECT_EQ(chart->BottomAxis()->labelsFont(), font);
-    EXPECT_EQ(chart->BottomAxis()->categoriesLabels().first(), "09:30");
+    EXPECT_EQ(visible(chart->BottomAxis()->categoriesLabels().first()), "09:30");
     EXPECT_EQ(chart->Series(0)->count(), 20);
+
+    QSignalSpy categories(chart->BottomAxis(), &QCategoryAxis::categoriesChanged);
+    QSignalSpy range(chart->LeftAxis(), &QValueAxis::rangeChanged);
+    chart->Apply(Data(Minutes(20, 30)));
+    Settle();
+    EXPECT_EQ(categories.count(), 0) << "the same times, the same labels";
+    EXPECT_EQ(range.count(), 0);
 }
