@@ -222,4 +222,6 @@ void TTrendChart::LabelTimeAxis() {
             m_bottom->append(labels[k], double(k + 1));
     }
     if (m_bottom->min() != 1 || m_bottom->max() != m_lastSet) m_bottom->setRange(1, m_lastSet);
+    // Without a set Qt leaves the axis line unplaced, a dot in the chart's corner.
+    if (m_bottom->isLineVisible() == labels.isEmpty()) m_bottom->setLineVisible(!labels.isEmpty());
 }

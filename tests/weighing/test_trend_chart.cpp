@@ -321,6 +321,16 @@ TEST_P(OnScreen, TimesAlongTheBottomAreWholeApartAndInsideTheView) {
     EXPECT_LE(texts.back().rect.right(), ViewRect().right());
 }
 
+TEST_P(OnScreen, WithoutDataNothingButTheEmptyPlotIsDrawn) {
+    Show(TChartData{}); // a station before its first product
+    const QImage image = chart->grab().toImage();
+    const QRect plot = chart->mapFromScene(PlotArea()).boundingRect();
+    // Above the plot and left of the weights: black.
+    for (int y = 0; y < plot.top() - 20; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+}
+
 TEST_P(OnScreen, TheLinesAreDrawnInThePlantsColours) {
     Show(Data(Minutes(6)));
     const QImage image = chart->grab().toImage();
