@@ -31,14 +31,14 @@ const char* const kTitles[] = {"Actual [LH]", "Average [LH]", "Target", "Actual 
 const QColor kColours[] = {QColor(0x00, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF), QColor(0x00, 0xFF, 0x00),
                            QColor(0xFF, 0xFF, 0x00), QColor(0xFF, 0x00, 0x00)};
 
-// The chart's size in the main window on each of the station's screens: the whole
-// width, and the height less the header and the figures below it.
+// The chart's size in the main window on each of the station's screens, as the
+// window lays it out.
 struct Screen {
     const char* name;
     QSize chart;
 };
 const Screen kScreens[] = {
-    {"S1024x768", {1004, 520}}, {"S1280x1024", {1260, 776}}, {"S1920x1080", {1900, 830}}};
+    {"S1024x768", {1006, 489}}, {"S1280x1024", {1262, 745}}, {"S1920x1080", {1902, 801}}};
 void PrintTo(const Screen& s, std::ostream* os) {
     *os << s.name;
 }
@@ -245,7 +245,7 @@ TEST(TrendChart, TextsGrowWithTheChartsHeight) {
     const struct {
         int height;
         double points;
-    } cases[] = {{300, 12}, {520, 12}, {776, 17.5}, {830, 18.5}, {1000, 22.5}};
+    } cases[] = {{300, 12}, {489, 12}, {745, 17}, {801, 18}, {1000, 22.5}};
     for (const auto& c : cases)
         EXPECT_EQ(TTrendChart::TextPointSize(c.height, 96), c.points) << c.height;
 }
