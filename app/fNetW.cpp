@@ -136,30 +136,34 @@ void TfrmNetW::buildLayout() {
         return v;
     };
 
+    // The header: three rows of four fields, each a caption over its value, and a
+    // narrow fifth column for the QA mark, the action number and the message lamp.
     auto* header = new QGridLayout;
-    header->setHorizontalSpacing(8);
+    header->setHorizontalSpacing(16);
+    header->setVerticalSpacing(0);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
-            header->addWidget(caption(kHeader[r][c].Caption, Qt::AlignRight | Qt::AlignVCenter), r, c * 2);
-            header->addWidget(value(kHeader[r][c]), r, c * 2 + 1);
+            header->addWidget(caption(kHeader[r][c].Caption, Qt::AlignLeft | Qt::AlignBottom), r * 2, c);
+            header->addWidget(value(kHeader[r][c]), r * 2 + 1, c);
         }
     // The description needs the room: the other values are short.
-    for (int c = 1; c < 8; c += 2)
-        header->setColumnStretch(c, c == 3 ? 3 : 2);
+    for (int c = 0; c < 4; ++c)
+        header->setColumnStretch(c, c == 1 ? 3 : 2);
+    header->setColumnStretch(4, 1);
     txtQAOK = new QLabel(QStringLiteral("QA"), central);
     txtQAOK->setObjectName(QStringLiteral("txtQAOK"));
     txtQAOK->setAlignment(Qt::AlignCenter);
     txtQAOK->setStyleSheet(QStringLiteral("color: black; background: #00FF00; padding: 2px 8px;"));
     txtQAOK->hide();
-    header->addWidget(txtQAOK, 0, 8, 1, 2);
-    header->addWidget(caption("Action:", Qt::AlignRight | Qt::AlignVCenter), 1, 8);
+    header->addWidget(txtQAOK, 0, 4, 2, 1, Qt::AlignCenter);
+    header->addWidget(caption("Action:", Qt::AlignLeft | Qt::AlignBottom), 2, 4);
     auto* action = new TFitLabel(central, "lblAction", QStringLiteral("99"));
     m_labels.insert(TStationDisplay::Action, action);
-    header->addWidget(action, 1, 9);
+    header->addWidget(action, 3, 4);
     shpNotify = new QLabel(central);
     shpNotify->setObjectName(QStringLiteral("shpNotify"));
     shpNotify->hide();
-    header->addWidget(shpNotify, 2, 8, 1, 2, Qt::AlignCenter);
+    header->addWidget(shpNotify, 4, 4, 2, 1, Qt::AlignCenter);
 
     Chart1 = new TTrendChart(central);
 

@@ -74,16 +74,16 @@ int RunStation(int argc, char** argv) {
         std::printf("vorn %s\n", VORN_VERSION_TEXT);
         return 0;
     }
+    if (!cmd.SettingsDir.isEmpty() && !QFileInfo(cmd.SettingsDir).isDir()) {
+        std::fprintf(stderr, "vorn: --settings-dir %s: no such folder\n", qPrintable(cmd.SettingsDir));
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorn"));
     QApplication::setApplicationVersion(QStringLiteral(VORN_VERSION_TEXT));
     TStationEnv env = TStationEnv::BesideExecutable();
     if (!cmd.SettingsDir.isEmpty()) {
-        if (!QFileInfo(cmd.SettingsDir).isDir()) {
-            std::fprintf(stderr, "vorn: --settings-dir %s: no such folder\n", qPrintable(cmd.SettingsDir));
-            return 2;
-        }
         env = TStationEnv::InFolder(cmd.SettingsDir,
                                     QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     }

@@ -1,0 +1,50 @@
+#include "Xvfb.h"
+
+#include "TestEnv.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+XvfbDisplay::XvfbDisplay(int width, int height) {
+    // A display number no one holds: its lock file is the X server's own claim.
+    for (int n = 90 + int(getpid() % 50); n < 300; ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
+        m_name = QStringLiteral(":%1").arg(n);
+        m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_xvfb.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(5000)) return;
+        m_ok = WaitFor(
+                   [&] {
+                       return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                              m_xvfb.state() != QProcess::Running;
+                   },
+                   std::chrono::seconds(10)) &&
+               m_xvfb.state() == QProcess::Running;
+        if (m_ok) return;
+    }
+}
+
+XvfbDisplay::~XvfbDisplay() {
+    m_xvfb.terminate();
+    if (!m_xvfb.waitForFinished(3000)) m_xvfb.kill();
+    m_xvfb.waitForFinished(3000);
+}
+
+QProcessEnvironment XvfbDisplay::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+bool XvfbDisplay::Key(const QString& keys) const {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Environment());
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+    return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+}
