@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -375,13 +376,18 @@ private:
     TBlock m_block = TBlock::None; // as logged last
 };
 
-// A whole number of at least `least` from an option; false when it is not one.
-bool numberOption(const QCommandLineParser& p, const QCommandLineOption& o, int least, int& out) {
+// A whole number from `least` to `most` from an option; false when it is not one.
+bool numberOption(const QCommandLineParser& p, const QCommandLineOption& o, int least, int& out,
+                  int most = std::numeric_limits<int>::max()) {
     bool ok = false;
     out = p.value(o).toInt(&ok);
-    if (ok && out >= least) return true;
-    err() << "vorn-dbfserver: --" << o.names().constFirst() << " needs a whole number of at least " << least
-          << ", not " << p.value(o) << "\n";
+    if (ok && out >= least && out <= most) return true;
+    err() << "vorn-dbfserver: --" << o.names().constFirst() << " needs a whole number ";
+    if (most == std::numeric_limits<int>::max())
+        err() << "of at least " << least;
+    else
+        err() << "from " << least << " to " << most;
+    err() << ", not " << p.value(o) << "\n";
     return false;
 }
 
@@ -425,10 +431,12 @@ int main(int argc, char** argv) {
     p.process(app);
 
     TLimits limits;
-    int newRecords = 0;
+    int newRecords = 0, portNo = 0;
+    // A port that is not a number would otherwise be 0, any free port: a server no
+    // station finds.
     if (!numberOption(p, maxConnections, 1, limits.MaxConnections) ||
         !numberOption(p, idleTimeout, 0, limits.IdleSeconds) ||
-        !numberOption(p, maxNewRecords, 1, newRecords))
+        !numberOption(p, maxNewRecords, 1, newRecords) || !numberOption(p, port, 0, portNo, 65535))
         return 2;
     if (!p.isSet(data)) {
         err() << "vorn-dbfserver: --data is required\n";
@@ -451,7 +459,7 @@ int main(int argc, char** argv) {
         err() << "vorn-dbfserver: not an address: " << p.value(listen) << "\n";
         return 2;
     }
-    if (!server.Listen(addr, quint16(p.value(port).toUInt()))) {
+    if (!server.Listen(addr, quint16(portNo))) {
         err() << "vorn-dbfserver: cannot listen on " << p.value(listen) << ":" << p.value(port) << ": "
               << server.ErrorText() << "\n";
         return 1;

@@ -1,5 +1,5 @@
 // vorn-sim: the devices around a station, speaking their real bytes.
-//   vorn-sim scale --port DEVICE --type NAME [options]
+//   vorn-sim DEVICE [options]        vorn-sim --help, vorn-sim DEVICE --help
 #include "scaleframes.h"
 
 #include "weighing/uScaleDefs.h"
@@ -10,12 +10,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <termios.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -45,10 +48,63 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+QTextStream& err() {
+    static QTextStream s(stderr);
+    return s;
+}
+
+// A mistake on the command line: one line on stderr, and the exit code of a usage error.
+int usageError(const QString& who, const QString& text) {
+    err() << who << ": " << text << "\n";
+    return 2;
+}
+
+// Qt adds --help-all beside --help; we have no Qt options worth listing, so both show
+// the same help.
+bool wantsHelp(const QCommandLineParser& p, const QCommandLineOption& help) {
+    return p.isSet(help) || p.isSet(QStringLiteral("help-all"));
+}
+
+// Qt's help starts with a usage line for the whole program; a device's help starts
+// with the device's own.
+QString deviceHelp(const QCommandLineParser& p, const QString& usage) {
+    QString text = p.helpText();
+    const qsizetype eol = text.indexOf(QLatin1Char('\n'));
+    return QStringLiteral("Usage: ") + usage + (eol < 0 ? QStringLiteral("\n") : text.mid(eol));
+}
+
+// A number from an option's value: false, with the reason given, when it is not one
+// or is below `least`.
+template <class T>
+bool numberOption(const QCommandLineParser& p, const QCommandLineOption& o, T least, T& out,
+                  const QString& who) {
+    bool ok = false;
+    const QString v = p.value(o);
+    QString wanted;
+    if constexpr (std::is_floating_point_v<T>) {
+        out = T(v.toDouble(&ok));
+        ok = ok && std::isfinite(out) && out >= least;
+        wanted = least == std::numeric_limits<T>::lowest()
+                     ? QStringLiteral("a number")
+                     : QStringLiteral("a number of at least %1").arg(least);
+    } else {
+        out = T(v.toLongLong(&ok));
+        ok = ok && out >= least;
+        wanted = QStringLiteral("a whole number of at least %1").arg(least);
+    }
+    if (ok) return true;
+    usageError(who, QStringLiteral("--%1 needs %2, not \"%3\"").arg(o.names().constFirst(), wanted, v));
+    return false;
+}
+
+const QString kScaleUsage = QStringLiteral("vorn-sim scale --port DEVICE [options]");
+
 int runScale(const QStringList& args) {
+    const QString who = QStringLiteral("vorn-sim scale");
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Sends check scale frames to a serial device."));
-    p.addHelpOption();
+    const QCommandLineOption help = p.addHelpOption();
+    const QCommandLineOption version = p.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial device to write to."),
                                   QStringLiteral("device"));
     const QCommandLineOption type(
@@ -86,31 +142,39 @@ int runScale(const QStringList& args) {
                                   QStringLiteral("1"));
     const QCommandLineOption fixed(QStringLiteral("fixed"), QStringLiteral("Send the means without spread."));
     p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed});
-    p.process(args);
-
-    QTextStream err(stderr);
+    if (!p.parse(args)) return usageError(who, p.errorText());
+    // Help and version answer alone, whatever else is on the line.
+    if (wantsHelp(p, help)) {
+        QTextStream(stdout) << deviceHelp(p, kScaleUsage);
+        return 0;
+    }
+    if (p.isSet(version)) {
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
+                            << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
+    if (!p.positionalArguments().isEmpty())
+        return usageError(
+            who, QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().constFirst()));
+    if (!p.isSet(port)) return usageError(who, QStringLiteral("--port is required"));
     const int scaleType = plant::ScaleTypeByName(p.value(type));
-    if (scaleType < 0) {
-        err << "vorn-sim scale: unknown scale type " << p.value(type) << "\n";
+    if (scaleType < 0) return usageError(who, QStringLiteral("unknown scale type \"%1\"").arg(p.value(type)));
+    constexpr double kAny = std::numeric_limits<double>::lowest();
+    double means[2] = {}, sd = 0, tareG = 0;
+    long long perMinute = 0, perSet = 0, total = 0, badEvery = 0, seedNo = 0;
+    if (!numberOption(p, left, kAny, means[0], who) || !numberOption(p, right, kAny, means[1], who) ||
+        !numberOption(p, spread, 0.0, sd, who) || !numberOption(p, tare, kAny, tareG, who) ||
+        !numberOption(p, bpm, 0LL, perMinute, who) || !numberOption(p, set, 1LL, perSet, who) ||
+        !numberOption(p, count, 0LL, total, who) || !numberOption(p, bad, 0LL, badEvery, who) ||
+        !numberOption(p, seed, 0LL, seedNo, who))
         return 2;
-    }
-    if (!p.isSet(port)) {
-        err << "vorn-sim scale: --port is required\n";
-        return 2;
-    }
+    if (p.isSet(fixed)) sd = 0.0;
     const int fd = openDevice(p.value(port));
     if (fd < 0) {
-        err << "vorn-sim scale: cannot open " << p.value(port) << ": " << std::strerror(errno) << "\n";
+        err() << who << ": cannot open " << p.value(port) << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    const double means[2] = {p.value(left).toDouble(), p.value(right).toDouble()};
-    const double sd = p.isSet(fixed) ? 0.0 : p.value(spread).toDouble();
-    const double tareG = p.value(tare).toDouble();
-    const int perMinute = p.value(bpm).toInt();
-    const int perSet = std::max(1, p.value(set).toInt());
-    const long long total = p.value(count).toLongLong();
-    const int badEvery = p.value(bad).toInt();
-    std::mt19937 rng(p.value(seed).toUInt());
+    std::mt19937 rng{std::mt19937::result_type(seedNo)};
     std::normal_distribution<double> noise(0.0, sd > 0 ? sd : 1.0);
 
     plant::TFrameOptions opt;
@@ -148,7 +212,7 @@ int runScale(const QStringList& args) {
             bytes = plant::MakeScaleFrame(scaleType, gross, opt);
         }
         if (!writeAll(fd, bytes)) {
-            err << "vorn-sim scale: write failed: " << std::strerror(errno) << "\n";
+            err() << who << ": write failed: " << std::strerror(errno) << "\n";
             ::close(fd);
             return 1;
         }
@@ -160,19 +224,58 @@ int runScale(const QStringList& args) {
     return 0;
 }
 
+struct TDevice {
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const QStringList& args); // args[0]: the program, then the device's own
+};
+
+const TDevice kDevices[] = {
+    {"scale", "Check scale: weight frames of any of the station's scale types.", runScale},
+};
+
+QString programHelp() {
+    QString text = QStringLiteral("Usage: vorn-sim DEVICE [options]\n"
+                                  "The devices around a station, speaking their real bytes.\n\n"
+                                  "Devices:\n");
+    for (const TDevice& d : kDevices)
+        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(d.Name), -8).arg(QLatin1String(d.Summary));
+    text += QStringLiteral("\nOptions:\n"
+                           "  -h, --help     Displays this help.\n"
+                           "  -v, --version  Displays version information.\n\n"
+                           "vorn-sim DEVICE --help shows the options of a device.\n");
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorn-sim"));
-    QStringList args = app.arguments();
-    if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-'))) {
-        QTextStream(stderr) << "usage: vorn-sim scale --port DEVICE --type NAME [options]\n"
-                               "       vorn-sim scale --help\n";
-        return 2;
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORN_VERSION));
+    const QString who = QStringLiteral("vorn-sim");
+    QCommandLineParser p;
+    const QCommandLineOption help = p.addHelpOption();
+    const QCommandLineOption version = p.addVersionOption();
+    // Everything from the device on is the device's to read.
+    p.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!p.parse(app.arguments())) return usageError(who, p.errorText());
+    if (wantsHelp(p, help)) {
+        QTextStream(stdout) << programHelp();
+        return 0;
     }
-    const QString device = args.takeAt(1);
-    if (device == QLatin1String("scale")) return runScale(args);
-    QTextStream(stderr) << "vorn-sim: unknown device " << device << "\n";
-    return 2;
+    if (p.isSet(version)) {
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
+                            << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
+    const QStringList rest = p.positionalArguments();
+    if (rest.isEmpty()) return usageError(who, QStringLiteral("no device given (see vorn-sim --help)"));
+    for (const TDevice& d : kDevices)
+        if (rest.constFirst() == QLatin1String(d.Name)) return d.Run(QStringList{who} + rest.mid(1));
+    QStringList names;
+    for (const TDevice& d : kDevices)
+        names << QLatin1String(d.Name);
+    return usageError(who, QStringLiteral("unknown device \"%1\" (devices: %2)")
+                               .arg(rest.constFirst(), names.join(QStringLiteral(", "))));
 }

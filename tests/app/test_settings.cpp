@@ -240,6 +240,70 @@ TEST(ScaleSettings, WriteThenReadGivesTheSameRecord) {
     EXPECT_EQ(r.FrameLength, 11);
 }
 
+// The example settings installed with the station (dist/examples) hold every key the
+// station reads: a key left out on purpose is there as ";Key=value".
+TEST(ExampleSettings, HoldEveryKeyTheStationReads) {
+    const QByteArray example = readBytes(SourceDir() + "/dist/examples/vorn.ini");
+    ASSERT_FALSE(example.isEmpty());
+    QByteArray uncommented;
+    for (const QByteArray& line : example.split('\n')) {
+        const bool keptOut =
+            line.startsWith(';') && line.size() > 1 && line.at(1) != ' ' && line.contains('=');
+        uncommented += (keptOut ? line.mid(1) : line) + '\n';
+    }
+    const TIniText ini(uncommented);
+    QList<QPair<QString, QStringList>> sections = BaseSettingSections();
+    sections.append({"Scale Settings", ScaleSettingKeys()});
+    sections.append({"Start Up", StartUpSettingKeys()});
+    int keys = 0;
+    for (const auto& [section, names] : sections)
+        for (QString key : names) {
+            key.replace("<n>", "1");
+            EXPECT_TRUE(ini.Value(section, key).has_value())
+                << "[" << section.toStdString() << "] " << key.toStdString();
+            ++keys;
+        }
+    EXPECT_GE(keys, 30);
+}
+
+// Read as the station reads it, the example settings change nothing in the file (the
+// scale port is not taken for the older numbering) and give what their comments say.
+TEST(ExampleSettings, AreReadAsTheyAreWritten) {
+    StationFixture fx;
+    const QByteArray example = readBytes(SourceDir() + "/dist/examples/vorn.ini");
+    ASSERT_FALSE(example.isEmpty());
+    fx.WriteIni(example);
+    ReadSetup();
+    ReadAutoToggle();
+    TScaleSettings scale;
+    ReadScaleSettings(scale);
+    EXPECT_EQ(fx.ReadIni().toStdString(), example.toStdString()) << "reading the example changed it";
+    const TSetup& s = Shared().Setup;
+    EXPECT_EQ(s.MachineNo, 1);
+    EXPECT_EQ(s.ServerName, SiteDefaults::DbfServerHost);
+    EXPECT_EQ(s.ServerPort, 6061);
+    EXPECT_EQ(s.URL, SiteDefaults::WebServerHost);
+    EXPECT_EQ(s.Labeller, 0);
+    EXPECT_EQ(s.SATOPrinter, "");
+    EXPECT_EQ(ReadNumberOfAvgs(), 3);
+    EXPECT_EQ(ReadPrinterTimerInterval(), 100);
+    EXPECT_EQ(ReadPlcPort(), SiteDefaults::PlcPort);
+    EXPECT_TRUE(Weighing().AutoToggle);
+    EXPECT_EQ(scale.Port, 1);
+    EXPECT_EQ(scale.ScaleType, 0);
+    EXPECT_EQ(scale.ValidChar, QLatin1Char('O'));
+    EXPECT_EQ(SerialDeviceForPort(1), "/dev/ttyS0");
+    EXPECT_EQ(SerialDeviceForPort(2), "/dev/ttyS1");
+
+    const TMySqlSettings db = ReadMySqlSettings(SourceDir() + "/dist/examples/vorn");
+    EXPECT_EQ(db.Host, "dbserver");
+    EXPECT_EQ(db.Schema, "vorn");
+    EXPECT_EQ(db.User, "vorn");
+    EXPECT_FALSE(db.Password.isEmpty());
+    EXPECT_EQ(db.Port, 3306);
+    EXPECT_EQ(db.Socket, "");
+}
+
 TEST(IniFile, ReadsAsTheWindowsStationsRead) {
     const struct {
         const char* text;

@@ -551,7 +551,8 @@ TEST(DbfServerOptions, VersionHelpAndBadLimits) {
     QTemporaryDir dir;
     const QStringList bad[] = {
         {"--max-connections", "0"}, {"--max-connections", "many"}, {"--idle-timeout", "-1"},
-        {"--max-new-records", "0"}, {"--max-new-records", "1e3"},
+        {"--max-new-records", "0"}, {"--max-new-records", "1e3"},  {"--port", "many"},
+        {"--port", "-1"},           {"--port", "65536"},
     };
     for (const QStringList& options : bad) {
         p.start(DbfServerPath(), QStringList{"--data", dir.path(), "--port", "0"} + options);
