@@ -7,6 +7,7 @@
 // station (its record writer counts the record delivered): no poller loads the
 // two-core machine meanwhile.
 #include "Database.h"
+#include "StationFiles.h"
 
 #include "app/fNetW.h"
 #include "base/uComPort.h"
@@ -15,8 +16,8 @@
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
 #include "weighing/uStats.h"
-#include "workflow/uAction.h"
 #include "weighing/uWeighState.h"
+#include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
 #include <QApplication>
@@ -64,10 +65,10 @@ int main(int argc, char** argv) {
     const int frames = std::atoi(argv[4]);
     const bool byAck = argc > 5 && qstrcmp(argv[5], "ack") == 0;
     const TMySqlSettings dbSettings = server.Settings(schema);
-    // The station reads its files beside the executable.
-    const QString conn = QDir(QCoreApplication::applicationDirPath()).filePath("mysqlconn.ini");
-    if (!WriteConnectionFile(conn, dbSettings)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(conn));
+    // The station's files in a folder of their own.
+    StationFiles files;
+    if (!files.WriteConnection(dbSettings)) {
+        std::fprintf(stderr, "cannot write the connection file in %s\n", qPrintable(files.Dir()));
         return 1;
     }
     QTemporaryDir ptys;
@@ -102,24 +103,14 @@ int main(int argc, char** argv) {
         ::close(out);
         std::sort(rig.begin(), rig.end());
     }
-    const QString ini = DefaultIniFileName();
-    QFile::remove(ini);
-    // Records a previous run left undelivered would be delivered into this run's table.
-    const QString records =
-        QFileInfo(ini).dir().filePath(QFileInfo(ini).completeBaseName() + "-records.sqlite");
-    const auto removeRecords = [&] {
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(records + QLatin1String(suffix));
-    };
-    removeRecords();
-    TIniFile settings(ini);
+    TIniFile settings = files.Settings();
     settings.WriteInteger("Setup", "Machine", 5);
     settings.WriteInteger("Setup", "Labeller", 2);
     settings.WriteString("Serial Ports", "COM1", station);
     settings.WriteInteger("Scale Settings", "update", 1);
     settings.WriteInteger("Scale Settings", "Port", 1);
 
-    TfrmNetW window;
+    TfrmNetW window(files.Env());
     window.show();
     QApplication::processEvents();
     Workflow().CurrentSpec.LoadSpec(512);
@@ -187,9 +178,6 @@ int main(int argc, char** argv) {
     writer.join();
     socat.terminate();
     socat.waitForFinished();
-    QFile::remove(ini);
-    QFile::remove(conn);
-    removeRecords();
     std::sort(latency.begin(), latency.end());
     const auto pct = [&](double p) {
         return latency[std::min(latency.size() - 1, size_t(p * double(latency.size())))];

@@ -15,6 +15,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -29,6 +30,7 @@
 #ifdef Q_OS_LINUX
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -475,8 +477,18 @@ int main(int argc, char** argv) {
     err() << "vorn-dbfserver: serving " << p.value(data) << " on " << p.value(listen) << ":" << server.Port()
           << "\n";
     err().flush();
-    // Ends cleanly on SIGTERM/SIGINT so every table file is closed properly.
-    for (int sig : {SIGTERM, SIGINT})
-        std::signal(sig, [](int) { QCoreApplication::quit(); });
+    // Ends cleanly on SIGTERM/SIGINT so every table file is closed properly. A signal
+    // handler may do next to nothing: it writes a byte that the event loop reads.
+    static int stopPipe[2] = {-1, -1};
+    if (::pipe(stopPipe) == 0) {
+        QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        for (int sig : {SIGTERM, SIGINT})
+            std::signal(sig, [](int) {
+                const char b = 0;
+                [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &b, 1);
+            });
+        return app.exec();
+    }
     return app.exec();
 }

@@ -249,3 +249,23 @@ TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {
     station().NotifyTicks = 2;
     EXPECT_TRUE(WaitFor([&] { return message->isVisible(); }, std::chrono::seconds(5))) << "bit clear: shown";
 }
+
+TEST_F(MainWindow, TheWindowShowsTheStationsCommandsAndLinks) {
+    TIniFile(IniFile()).WriteInteger("Setup", "Machine", 11);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(window->mnuZPrint->isEnabled()) << "the station's Zebra command, on machine 11";
+    EXPECT_TRUE(window->mnuGLAck->isEnabled());
+    StationDisplay().SetCommandEnabled(TCommand::Zebra, false);
+    EXPECT_FALSE(window->mnuZPrint->isEnabled()) << "the action follows the station display";
+    ASSERT_TRUE(WaitFor([&] { return window->LinkLabel("Database") != nullptr; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return window->LinkLabel("Database")->text().contains("Database: connected");
+    })) << window->LinkLabel("Database")->text().toStdString();
+    ASSERT_NE(window->LinkLabel("Scale"), nullptr);
+    EXPECT_TRUE(window->LinkLabel("Scale")->text().contains("Scale: none"));
+    // The placeholder is dim, a message is red.
+    QLabel* message = window->findChild<QLabel*>("lblMachineEmpty");
+    const QColor dim = message->palette().color(QPalette::WindowText);
+    station().ShowLineMessage("Case Entry NOT allowed. You have NOT weighed enough bags.");
+    EXPECT_NE(message->palette().color(QPalette::WindowText), dim);
+}
