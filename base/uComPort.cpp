@@ -72,6 +72,7 @@ bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int d
     warnIfRefused(m_port->setParity(p), "the parity");
     warnIfRefused(m_port->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
                   "the stop bits");
+    if (m_xonXoff) warnIfRefused(m_port->setFlowControl(QSerialPort::SoftwareControl), "XON/XOFF");
     return true;
 }
 

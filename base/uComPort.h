@@ -27,6 +27,8 @@ public:
     bool OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits);
     void Close();
     bool IsOpen() const;
+    // XON/XOFF in both directions (the Zebra printer); takes effect at the next open.
+    void SetSoftwareFlowControl(bool on) { m_xonXoff = on; }
 
     QString ErrorText() const { return m_error; }
     // The device the last open was for, and in plain words what to check after a
@@ -49,4 +51,5 @@ private:
     QString m_error;
     QString m_device;
     QString m_hint;
+    bool m_xonXoff = false;
 };

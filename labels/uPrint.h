@@ -121,6 +121,8 @@ public:
 signals:
     // The port's status text changed (txtPStatus0 / txtPStatus1).
     void statusText(int port, const QString& text);
+    // A reply set the port's status (PrinterStatus).
+    void statusChanged(int port);
     // A download begins (the "Label Download ..." notice, the printer timer stopped)
     // and ends (the notice closes, the timer goes on).
     void downloadStarted();
