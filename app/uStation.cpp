@@ -10,6 +10,7 @@
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
+#include "labels/uPrint.h"
 #include "weighing/uGraph.h"
 #include "weighing/uScale.h"
 #include "weighing/uStats.h"
@@ -50,6 +51,17 @@ TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(st
     Comm4->setObjectName(QStringLiteral("Comm4"));
     ScaleLink = new TScaleLink(this);
     ScaleLink->Attach(Comm1);
+    m_labeller = new TLabeller(Comm2, Comm4, Comm3, this);
+    connect(Comm2, &TComPort::TriggerAvail, m_labeller, [this] { m_labeller->TriggerAvail(0); });
+    connect(Comm4, &TComPort::TriggerAvail, m_labeller, [this] { m_labeller->TriggerAvail(1); });
+    connect(m_labeller, &TLabeller::statusText, this, [](int port, const QString& text) {
+        display().SetText(port == 0 ? TStationDisplay::PStatus0 : TStationDisplay::PStatus1, text);
+    });
+    // No label status is asked for while a format goes to a labeller.
+    connect(m_labeller, &TLabeller::downloadStarted, this, [this] { Timer1->stop(); });
+    connect(m_labeller, &TLabeller::downloadFinished, this, [this] {
+        if (m_started && !m_closing && Shared().Setup.Labeller != 2) Timer1->start();
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -151,6 +163,10 @@ void TStation::InitStation() {
     Workflow().ActionDescription.clear();
     if (Profile().OpensScalePort()) OpenScalePort(*Comm1);
     Timer1->setInterval(ReadPrinterTimerInterval());
+    for (int port : {0, 1})
+        m_labeller->Port(port).PrinterStatus = -1;
+    m_labeller->InitLabellerPorts();
+    if (Profile().HasZebra()) m_labeller->InitZebraPort();
     display().SetCommandEnabled(TCommand::Zebra, Profile().HasZebra());
     display().SetCommandEnabled(TCommand::GlAck, Profile().HasGlAckCommand());
     ReadAutoToggle();
@@ -285,10 +301,12 @@ void TStation::ShowLineMessage(const QString& text) {
 }
 
 void TStation::Timer1Timer() {
-    // The labeller polling comes with the labeller engine; the seconds show the
-    // station is alive.
+    // Stopped while it runs: a message from a label command must not be met by the
+    // next tick.
     Timer1->stop();
-    display().SetText(TStationDisplay::StopWatch, QString::number(QTime::currentTime().second()));
+    m_labeller->PollPrinter(0);
+    if (Shared().Setup.PrintPort2) m_labeller->PollPrinter(1);
+    display().SetText(TStationDisplay::StopWatch, QTime::currentTime().toString(QStringLiteral("ss")));
     if (!m_closing) Timer1->start();
 }
 
@@ -349,6 +367,30 @@ QList<TLinkState> TStation::Links() const {
             text += QStringLiteral(" — check the database server and ") +
                     QFileInfo(m_env.ConnectionFile).fileName();
         links.append({QStringLiteral("Database"), ok, text});
+    }
+    // The bag labellers.
+    const TSetup& setup = Shared().Setup;
+    if (setup.Labeller != 2) {
+        for (int port = 0; port < (setup.PrintPort2 ? 2 : 1); ++port) {
+            const int com = port == 0 ? 2 : 4;
+            const QString name = QStringLiteral("Labeller %1").arg(port + 1);
+            const TComPort* c = port == 0 ? Comm2 : Comm4;
+            const int status = m_labeller->Port(port).PrinterStatus;
+            const QString where = QStringLiteral("COM%1 (%2)").arg(com).arg(SerialDeviceForPort(com));
+            if (!c->IsOpen())
+                links.append({name, false,
+                              QStringLiteral("%1 is not open: check COM%2= in [Serial Ports] of %3")
+                                  .arg(where)
+                                  .arg(com)
+                                  .arg(ini)});
+            else if (status < 0)
+                links.append(
+                    {name, false,
+                     QStringLiteral("%1 does not answer: check the labeller's power and cable").arg(where)});
+            else
+                links.append({name, status == 4 || status == 17 || status == 18 || status == 28,
+                              QStringLiteral("COM%1: %2").arg(com).arg(StatusText(status))});
+        }
     }
     // The plant's DBF server, on the machines that keep a session with it.
     if (m_dbf) {

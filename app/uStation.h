@@ -21,6 +21,7 @@ class TComPort;
 class TRecordWriter;
 class TScaleLink;
 class TdbfServ;
+class TLabeller;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -71,6 +72,8 @@ public:
     // The session's DBF server client (on the machines that keep one), else none.
     TdbfServ* DbfClient() const { return m_dbf.get(); }
     TRecordWriter* Records() const { return m_records.get(); }
+    // The bag labellers and the Zebra port.
+    TLabeller* Labeller() const { return m_labeller; }
 
     TComPort* Comm1; // scale
     TComPort* Comm2; // labeller 1
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<TCbase> m_cbase;
     std::unique_ptr<TRecordWriter> m_records;
     std::unique_ptr<TdbfServ> m_dbf;
+    TLabeller* m_labeller;
     QTimer m_lineMessageTimer;
     QTimer m_linkTimer;
     bool m_started = false;

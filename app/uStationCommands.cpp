@@ -7,12 +7,19 @@
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "labels/uPrint.h"
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fMspec.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
+
+namespace {
+TStationDisplay& display() {
+    return StationDisplay();
+}
+} // namespace
 
 void TStation::Execute(TCommand command) {
     const TWorkflowState& w = Workflow();
@@ -66,6 +73,26 @@ void TStation::Execute(TCommand command) {
         if (!Profile().HasNetWeightCheck()) break;
         if (!(w.CurrentSpec.DeclWt > 12 && Profile().HasSpecColumns()))
             ShowMessage(QStringLiteral("Invalid Declared Weight..."));
+        break;
+    case TCommand::Formats: {
+        const int code = w.CurrentSpec.ProdCode;
+        m_labeller->DownloadFormat(FormatFileName(code), 0);
+        if (Shared().Setup.PrintPort2) m_labeller->DownloadFormat(FormatFileName(code), 1);
+        display().SetProductRunning(true);
+        break;
+    }
+    case TCommand::Label:
+        m_labeller->PrintLabel(Shared().Setup.Machine, QStringLiteral("1"), 0);
+        if (Shared().Setup.PrintPort2) m_labeller->PrintLabel(Shared().Setup.Machine, QStringLiteral("1"), 1);
+        break;
+    case TCommand::Reprint1:
+        m_labeller->Reprint(0);
+        break;
+    case TCommand::Reprint2:
+        m_labeller->Reprint(1);
+        break;
+    case TCommand::FormFeed:
+        m_labeller->SendFormFeed();
         break;
     default:
         // The screens of the other commands come with the later parts of the station.
