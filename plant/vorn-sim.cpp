@@ -16,6 +16,8 @@ struct TDevice {
 
 const TDevice kDevices[] = {
     {"scale", "Check scale: weight frames of any of the station's scale types.", sim::RunScale},
+    {"labeller", "Bag labeller, Intermec or SATO: status, format records, label cycles, faults.",
+     sim::RunLabeller},
 };
 
 QString programHelp() {
