@@ -18,6 +18,7 @@ const TDevice kDevices[] = {
     {"scale", "Check scale: weight frames of any of the station's scale types.", sim::RunScale},
     {"labeller", "Bag labeller, Intermec or SATO: status, format records, label cycles, faults.",
      sim::RunLabeller},
+    {"zebra", "Zebra GL bag printer: ZPL label formats, XON/XOFF.", sim::RunZebra},
 };
 
 QString programHelp() {
