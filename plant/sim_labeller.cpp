@@ -47,15 +47,16 @@ Control commands (--control, one a line, e.g. echo "state out" > FIFO):
   report         prints the counts
   quit           stops, as SIGINT, SIGTERM and SIGHUP do
 The counts are one line on standard output (and a "counts" line in the log), at
-each state and report command and at the end:
+each state and report command and at the end (folded here):
   NAME: state=S answer=A labels=N taken=N queued=N records=N commands=N
-  formfeeds=N polls=N errors=N ignored=N
+        formfeeds=N polls=N errors=N ignored=N
+(answer: what the next ENQ would get, a state or busy or taken).
 
 Log (--log): one JSON object a line, written as it happens. Each line has seq,
 time, device (--name), kind and protocol, then by kind:
   start     port, state, label_ms
   label     label (its number), form (intermec), lot, dates (a list), quantity,
-            while (what an ENQ would have had when it came)
+            while (the answer an ENQ would have had when it came)
   record    bytes          formfeed                command   data
   state     state          control   command       ignored   bytes (while silent)
   error     what, bytes    counts    as above        end       why
@@ -92,16 +93,18 @@ int RunLabeller(const QStringList& args) {
     const QCommandLineOption version = p.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial device to answer on."),
                                   QStringLiteral("device"));
-    const QCommandLineOption protocol(QStringLiteral("protocol"), QStringLiteral("intermec or sato."),
-                                      QStringLiteral("name"), QStringLiteral("intermec"));
+    const QCommandLineOption protocol(QStringLiteral("protocol"),
+                                      QStringLiteral("intermec or sato (intermec)."), QStringLiteral("name"),
+                                      QStringLiteral("intermec"));
     const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("The state at start (see States)."), QStringLiteral("name"),
-                                   QStringLiteral("ready"));
-    const QCommandLineOption labelMs(QStringLiteral("label-ms"),
-                                     QStringLiteral("Milliseconds from a label command to the label taken."),
-                                     QStringLiteral("n"), QStringLiteral("800"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Line speed."), QStringLiteral("n"),
-                                  QStringLiteral("9600"));
+                                   QStringLiteral("The state at start, see States (ready)."),
+                                   QStringLiteral("name"), QStringLiteral("ready"));
+    const QCommandLineOption labelMs(
+        QStringLiteral("label-ms"),
+        QStringLiteral("Milliseconds from a label command to the label taken (800)."), QStringLiteral("n"),
+        QStringLiteral("800"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Line speed (9600)."),
+                                  QStringLiteral("n"), QStringLiteral("9600"));
     const QCommandLineOption log(
         QStringLiteral("log"), QStringLiteral("Append what the labeller receives to this file (-: stdout)."),
         QStringLiteral("file"));

@@ -71,8 +71,8 @@ int RunZebra(const QStringList& args) {
     const QCommandLineOption version = p.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Serial device to read from."),
                                   QStringLiteral("device"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Line speed."), QStringLiteral("n"),
-                                  QStringLiteral("9600"));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Line speed (9600)."),
+                                  QStringLiteral("n"), QStringLiteral("9600"));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Append what the printer receives to this file (-: stdout)."),
                                  QStringLiteral("file"));
@@ -85,14 +85,16 @@ int RunZebra(const QStringList& args) {
                                   QStringLiteral("name"), QStringLiteral("zebra"));
     const QCommandLineOption slow(
         QStringLiteral("slow"),
-        QStringLiteral("Bytes a second the printer reads from its buffer (0: at once)."), QStringLiteral("n"),
+        QStringLiteral("Bytes a second the printer reads from its buffer (0, at once)."), QStringLiteral("n"),
         QStringLiteral("0"));
-    const QCommandLineOption xoffAt(QStringLiteral("xoff-at"),
-                                    QStringLiteral("Bytes waiting in the buffer that make it send XOFF."),
-                                    QStringLiteral("n"), QStringLiteral("1024"));
-    const QCommandLineOption xonAt(QStringLiteral("xon-at"),
-                                   QStringLiteral("Bytes waiting, at most, that make it send XON again."),
-                                   QStringLiteral("n"), QStringLiteral("256"));
+    const QCommandLineOption xoffAt(
+        QStringLiteral("xoff-at"),
+        QStringLiteral("Bytes waiting in the buffer that make it send XOFF (1024)."), QStringLiteral("n"),
+        QStringLiteral("1024"));
+    const QCommandLineOption xonAt(
+        QStringLiteral("xon-at"),
+        QStringLiteral("Bytes waiting, at most, that make it send XON again (256)."), QStringLiteral("n"),
+        QStringLiteral("256"));
     p.addOptions({port, baud, log, control, name, slow, xoffAt, xonAt});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kUsage)) return 0;
