@@ -58,6 +58,17 @@ TEST(SimCommandLine, HelpAndVersionAnswerAndExitZero) {
         {{"scale", "--version"}, "vorn-sim " + version, ""},
         // Help wins over everything else on the line, even over a mistake in it.
         {{"scale", "--type", "Nope", "--help"}, "Usage: vorn-sim scale --port DEVICE [options]", "--port"},
+        {{"--help"}, "Usage: vorn-sim DEVICE [options]", "labeller"},
+        {{"--help"}, "Usage: vorn-sim DEVICE [options]", "zebra"},
+        {{"labeller", "--help"}, "Usage: vorn-sim labeller --port DEVICE [options]", "--label-ms"},
+        {{"labeller", "-h"}, "Usage: vorn-sim labeller --port DEVICE [options]", "notempty"},
+        {{"labeller", "--help"}, "Usage: vorn-sim labeller --port DEVICE [options]", "label-ms N"},
+        {{"labeller", "--protocol", "zpl", "--help"},
+         "Usage: vorn-sim labeller --port DEVICE [options]",
+         "--control"},
+        {{"labeller", "--version"}, "vorn-sim " + version, ""},
+        {{"zebra", "--help"}, "Usage: vorn-sim zebra --port DEVICE [options]", "--xoff-at"},
+        {{"zebra", "-h"}, "Usage: vorn-sim zebra --port DEVICE [options]", "^PQq,p,r,o"},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
@@ -89,6 +100,15 @@ TEST(SimCommandLine, MistakesGetOneLineAndExitTwo) {
         {{"scale", "--port", "/dev/null", "--left", "heavy"}, "--left"},
         {{"scale", "--port", "/dev/null", "--spread", "-1"}, "--spread"},
         {{"scale", "--port", "/dev/null", "--tare", "nan"}, "--tare"},
+        {{"labeller"}, "--port is required"},
+        {{"labeller", "--port", "/dev/null", "extra"}, "unexpected argument \"extra\""},
+        {{"labeller", "--port", "/dev/null", "--protocol", "zpl"}, "unknown protocol \"zpl\""},
+        {{"labeller", "--port", "/dev/null", "--state", "asleep"}, "unknown state \"asleep\""},
+        {{"labeller", "--port", "/dev/null", "--label-ms", "-1"}, "--label-ms"},
+        {{"labeller", "--port", "/dev/null", "--baud", "1234"}, "--baud 1234"},
+        {{"zebra"}, "--port is required"},
+        {{"zebra", "--port", "/dev/null", "--slow", "fast"}, "--slow"},
+        {{"zebra", "--port", "/dev/null", "--xoff-at", "10", "--xon-at", "10"}, "--xon-at must be below"},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
