@@ -13,14 +13,15 @@ constexpr char STX = 0x02, ETX = 0x03, ENQ = 0x05, ACK = 0x06, FF = 0x0C, CR = 0
 // The answer to an ENQ in each state and phase of a label cycle. The Intermec bytes
 // are the ones the station names; its busy byte is one the station has no name for
 // (it shows the number). A SATO status frame carries its letter third, after the
-// labeller's two-character id.
+// labeller's two-character id; a SATO labeller says "printing" (G) for the whole
+// cycle, as the real one does, so the station sees the label as ready at once.
 const struct {
     const char* Name;
     char Intermec;
     char Sato;
 } kAnswers[] = {
     {"ready", 17, 'A'},  {"empty", 18, 'A'}, {"notempty", 4, 'A'}, {"out", 25, 'E'},   {"takeup", 19, 'T'},
-    {"buffer", 20, 'C'}, {"format", 7, 'F'}, {"busy", 21, 'B'},    {"taken", 28, 'G'},
+    {"buffer", 20, 'C'}, {"format", 7, 'F'}, {"busy", 21, 'G'},    {"taken", 28, 'G'},
 };
 
 const char* const kStateNames[kLabellerStateCount] = {"ready",  "empty",  "notempty", "out",

@@ -181,7 +181,7 @@ struct TProtocol {
 };
 const TProtocol kProtocols[] = {
     {"intermec", kIntermecLabel, 17, 21, 28},
-    {"sato", kSatoLabel, 'A', 'B', 'G'},
+    {"sato", kSatoLabel, 'A', 'G', 'G'},
 };
 
 // Sends an ENQ (after `before`, in the same write) and reads the answer: the Intermec
@@ -223,7 +223,7 @@ TEST(LabellerSim, LabelCycleIsBusyThenTakenOnceThenReady) {
             ::usleep(20000);
             answers += Ask(sim, proto);
         }
-        const qsizetype taken = answers.indexOf(proto.Taken);
+        const qsizetype taken = answers.lastIndexOf(proto.Taken);
         ASSERT_GE(taken, 0) << answers.toHex().constData();
         EXPECT_EQ(answers.left(taken), QByteArray(taken, proto.Busy)) << answers.toHex().constData();
         EXPECT_EQ(answers.mid(taken + 1), QByteArray(1, proto.Ready)) << answers.toHex().constData();
