@@ -94,6 +94,8 @@ QByteArray TLabellerSim::statusReply(qint64 now) {
             m_phase = Phase::Busy;
             m_busyFrom = runClock(now);
         }
+    } else if (m_phase == Phase::Idle && !faulty()) {
+        ++m_readyAnswers;
     }
     return replyFor(answer);
 }

@@ -52,6 +52,9 @@ public:
     // What the next ENQ would be answered with: a state's name, "busy" or "taken".
     QByteArray Answer(qint64 now) const;
     TLabellerCounts Counts() const;
+    // ENQs answered "ready for a label" (ready, empty, notempty): the runner times a
+    // label command from the last of these.
+    qint64 ReadyAnswers() const { return m_readyAnswers; }
     // The counts as a log line (kind "counts").
     TLogLine CountsLine(qint64 now) const;
     // The end of the input: bytes of a record left open are reported.
@@ -75,6 +78,7 @@ private:
     qint64 m_labelMs;
     Sink m_log;
     TLabellerCounts m_counts;
+    qint64 m_readyAnswers = 0;
     // The label cycle runs on a clock that stops while the labeller is faulty.
     Phase m_phase = Phase::Idle;
     qint64 m_busyFrom = 0;

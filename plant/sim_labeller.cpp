@@ -56,7 +56,8 @@ Log (--log): one JSON object a line, written as it happens. Each line has seq,
 time, device (--name), kind and protocol, then by kind:
   start     port, state, label_ms
   label     label (its number), form (intermec), lot, dates (a list), quantity,
-            while (the answer an ENQ would have had when it came)
+            while (the answer an ENQ would have had when it came), after_ready_us
+            (microseconds from the last "ready" answer written to this command read)
   record    bytes          formfeed                command   data
   state     state          control   command       ignored   bytes (while silent)
   error     what, bytes    counts    as above        end       why
@@ -65,6 +66,11 @@ Texts hold the bytes received, one character per byte: ESC is "\u001b".)";
 qint64 nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 nowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 QString countsText(const QString& name, const plant::TLabellerSim& sim) {
@@ -166,7 +172,17 @@ int RunLabeller(const QStringList& args) {
     const auto deviceLine = [&](const char* kind) {
         return plant::TLogLine(kind).Add("protocol", protocolName);
     };
-    plant::TLabellerSim sim(proto, initial, ms, [&](const plant::TLogLine& l) { logFile.Write(l); });
+    // A label line says how long after the last "ready" answer went out its command
+    // came in: the station's reaction time, seen from the line.
+    qint64 readyWrittenUs = -1, readUs = 0;
+    plant::TLabellerSim sim(proto, initial, ms, [&](const plant::TLogLine& l) {
+        if (l.Kind() == "label" && readyWrittenUs >= 0) {
+            plant::TLogLine timed = l;
+            logFile.Write(timed.Add("after_ready_us", readUs - readyWrittenUs));
+        } else {
+            logFile.Write(l);
+        }
+    });
     logFile.Write(deviceLine("start")
                       .Add("port", p.value(port).toLocal8Bit())
                       .Add("state", plant::LabellerStateName(initial))
@@ -220,11 +236,14 @@ int RunLabeller(const QStringList& args) {
         char buf[4096];
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
+            readUs = nowUs();
+            const qint64 readyBefore = sim.ReadyAnswers();
             const QByteArray reply = sim.Receive(QByteArray(buf, n), nowMs());
             if (!reply.isEmpty() && !WriteAll(fd, reply)) {
                 ended = "write failed";
                 break;
             }
+            if (sim.ReadyAnswers() != readyBefore) readyWrittenUs = nowUs();
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             // The other end of the line is gone.
             ended = "device closed";

@@ -1,6 +1,7 @@
 // The labeller and Zebra simulators on real pseudo-terminals, driven with the bytes the
 // station sends: their answers on the line, and the log that tests and benchmarks
 // count labels from.
+#include "DeviceSim.h"
 #include "Pty.h"
 #include "TestEnv.h"
 
@@ -98,79 +99,17 @@ private:
     QByteArray m_in;
 };
 
-// A simulator on the device's end of its own pty pair, logging to a file and taking
-// commands from a FIFO in a folder of its own.
-class Sim {
+// A simulator on the device's end of its own pty pair, and the test at the station's end.
+class Sim : public DeviceSim {
 public:
-    Sim(const QString& device, const QStringList& args) {
-        m_log = m_dir.filePath("log");
-        m_control = m_dir.filePath("control");
-        if (!m_pty.Ok()) return;
-        m_proc.start(
-            SimPath(),
-            QStringList{device, "--port", m_pty.DeviceEnd(), "--log", m_log, "--control", m_control} + args);
-        m_proc.waitForStarted(5000);
-        // The device is open once it has said so.
-        m_ok = WaitFor([&] { return !Lines("start").isEmpty(); });
-        if (m_ok) m_station = std::make_unique<StationEnd>(m_pty.StationEnd());
-        m_ok = m_ok && m_station->Ok();
+    Sim(const QString& device, const QStringList& args) : DeviceSim(device, args) {
+        if (DeviceSim::Ok()) m_station = std::make_unique<StationEnd>(StationPath());
     }
-    ~Sim() {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(3000)) m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-    bool Ok() const { return m_ok; }
+    bool Ok() const { return DeviceSim::Ok() && m_station && m_station->Ok(); }
     StationEnd& Station() { return *m_station; }
 
-    QByteArray RawLog() const {
-        QFile f(m_log);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QList<QJsonObject> Lines(const QString& kind = {}) const {
-        QList<QJsonObject> out;
-        for (const QByteArray& line : RawLog().split('\n')) {
-            if (line.isEmpty()) continue;
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            EXPECT_FALSE(o.isEmpty()) << "not a JSON object: " << line.constData();
-            if (kind.isEmpty() || o.value("kind").toString() == kind) out << o;
-        }
-        return out;
-    }
-    // Waits until the log holds `count` lines of the kind; the last of them.
-    QJsonObject WaitLine(const QString& kind, qsizetype count = 1) const {
-        QList<QJsonObject> l;
-        WaitFor([&] { return (l = Lines(kind)).size() >= count; });
-        return l.size() >= count ? l[count - 1] : QJsonObject();
-    }
-    // Writes one command line and waits until the simulator has taken it.
-    void Control(const QString& line) {
-        const qsizetype before = Lines("control").size();
-        const int fd = ::open(m_control.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0) << "no control FIFO";
-        const QByteArray text = line.toLocal8Bit() + '\n';
-        EXPECT_EQ(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
-        ::close(fd);
-        EXPECT_EQ(WaitLine("control", before + 1).value("command").toString(), line);
-    }
-    // Stops it by its control command; its exit code and its standard output.
-    int Quit(QByteArray* out = nullptr) {
-        Control("quit");
-        // It may have ended while the control line was awaited.
-        if (m_proc.state() != QProcess::NotRunning && !m_proc.waitForFinished(5000)) return -1;
-        if (out) *out = m_proc.readAllStandardOutput();
-        return m_proc.exitStatus() == QProcess::NormalExit ? m_proc.exitCode() : -1;
-    }
-
 private:
-    QTemporaryDir m_dir;
-    PtyPair m_pty;
-    QProcess m_proc;
-    QString m_log, m_control;
     std::unique_ptr<StationEnd> m_station;
-    bool m_ok = false;
 };
 
 // What each protocol answers and how it frames it.
