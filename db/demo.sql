@@ -58,13 +58,18 @@ INSERT INTO `password` (`username`, `password`, `superuser`, `initials`) VALUES
   ('QC Lab', 'qc', 0, 'QC');
 
 INSERT INTO `zlabel` (`PROD_CODE`, `PROD_DESC`, `TEXT_1`, `LINE_1`, `SIZE_1`, `TEXT_2`, `LINE_2`, `SIZE_2`, `TEXT_3`, `LINE_3`, `SIZE_3`, `TEXT_4`, `LINE_4`, `SIZE_4`, `TEXT_5`, `LINE_5`, `SIZE_5`, `TEXT_6`, `LINE_6`, `SIZE_6`) VALUES
-  (512, 'House Blend Ground', 'HOUSE BLEND GROUND', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30),
-  (4711, 'Dark Roast Whole Bean', 'DARK ROAST WHOLE BEAN', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30),
-  (907, 'Colombia Supremo', 'COLOMBIA SUPREMO', 1, 60, '100% ARABICA', 2, 40, 'ROASTED AND PACKED BY VORN COFFEE', 3, 30, 'NET WT SEE BAG', 4, 30, '', 5, 30, '', 6, 30);
+  (512, 'House Blend Ground', 'HOUSE BLEND', 296, 8, 'CAF/E MOULU - GROUND COFFEE', 228, 5, 'M/ELANGE MAISON', 170, 4, '100% ARABICA', 114, 4, 'TORR/EFI/E PAR - ROASTED BY VORN COFFEE', 66, 3, 'GARDER AU SEC - KEEP DRY', 20, 3),
+  (620, 'Decaf Ground', 'DECAF GROUND', 296, 8, 'Caf/e d/ecaf/ein/e moulu', 228, 5, 'SWISS WATER PROCESS', 170, 4, '99.9% CAFFEINE FREE', 114, 4, 'SANS CAF/EINE 99,9 %', 66, 3, 'TORR/EFI/E PAR VORN COFFEE', 20, 3),
+  (4711, 'Dark Roast Whole Bean', 'DARK ROAST', 296, 8, 'WHOLE BEAN - EN GRAINS', 228, 5, 'Caf/e torr/efaction fonc/ee', 170, 4, '100% ARABICA', 114, 4, 'ROASTED AND PACKED BY VORN COFFEE', 66, 3, 'TORR/EFI/E ET EMBALL/E PAR VORN COFFEE', 20, 3),
+  (907, 'Colombia Supremo', 'COLOMBIA SUPREMO', 296, 8, 'Caf/e de Colombie', 228, 5, 'HUILA - ALTITUDE 1700 M', 170, 4, '100% ARABICA', 114, 4, 'For^et tropicale - Rainforest grown', 66, 3, 'KEEP DRY - GARDER AU SEC', 20, 3),
+  (1000, 'Espresso Bar 1 kg', 'ESPRESSO BAR', 296, 8, 'Caf/e espresso en grains', 228, 5, '1 KG - 2.2 LB', 170, 4, 'M/ELANGE CR\\EME', 114, 4, 'FOR PROFESSIONAL MACHINES', 66, 3, 'TORR/EFI/E PAR VORN COFFEE', 20, 3);
 
 INSERT INTO `satolabel` (`PROD_CODE`, `PROD_DESC`, `TEXT_1`, `X_1`, `Y_1`, `SIZE_1`, `TEXT_2`, `X_2`, `Y_2`, `SIZE_2`, `TEXT_3`, `X_3`, `Y_3`, `SIZE_3`, `TEXT_4`, `X_4`, `Y_4`, `SIZE_4`, `TEXT_5`, `X_5`, `Y_5`, `SIZE_5`, `TEXT_6`, `X_6`, `Y_6`, `SIZE_6`) VALUES
-  (512, 'House Blend Ground', 'HOUSE BLEND GROUND', 40, 40, 4, 'SUPER SACK', 40, 120, 3, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2),
-  (620, 'Decaf Ground', 'DECAF GROUND', 40, 40, 4, 'SUPER SACK', 40, 120, 3, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2, '', 0, 0, 2);
+  (512, 'House Blend Ground', 'HOUSE BLEND', 60, 30, 20, 'Caf/e moulu m/elange maison', 60, 150, 14, 'GROUND COFFEE - 100% ARABICA', 60, 240, 12, 'NET 340 g - 12 BAGS', 60, 320, 12, 'ROASTED BY VORN COFFEE', 60, 400, 10, 'Torr/efi/e par Vorn Coffee', 60, 470, 10),
+  (620, 'Decaf Ground', 'DECAF GROUND', 60, 30, 20, 'Caf/e d/ecaf/ein/e moulu', 60, 150, 14, 'SWISS WATER PROCESS', 60, 240, 12, 'NET 283 g - 12 BAGS', 60, 320, 12, 'ROASTED BY VORN COFFEE', 60, 400, 10, 'Torr/efi/e par Vorn Coffee', 60, 470, 10),
+  (4711, 'Dark Roast Whole Bean', 'DARK ROAST', 60, 30, 20, 'Caf/e en grains', 60, 150, 14, 'Torr/efaction fonc/ee', 60, 240, 12, 'NET 454 g - 12 BAGS', 60, 320, 12, 'ROASTED BY VORN COFFEE', 60, 400, 10, 'Torr/efi/e par Vorn Coffee', 60, 470, 10),
+  (907, 'Colombia Supremo', 'COLOMBIA SUPREMO', 60, 30, 20, 'Caf/e de Colombie', 60, 150, 14, 'HUILA - 1700 M', 60, 240, 12, 'NET 907 g - 12 BAGS', 60, 320, 12, 'ROASTED BY VORN COFFEE', 60, 400, 10, 'For^et tropicale', 60, 470, 10),
+  (1000, 'Espresso Bar 1 kg', 'ESPRESSO BAR 1 KG', 60, 30, 20, 'Caf/e espresso en grains', 60, 150, 14, 'M/ELANGE CR\\EME', 60, 240, 12, 'NET 1 kg - 12 BAGS', 60, 320, 12, 'FOR PROFESSIONAL MACHINES', 60, 400, 10, 'Torr/efi/e par Vorn Coffee', 60, 470, 10);
 
 INSERT INTO `matsup` (`prod_code`, `supp_lier`, `sup_no`, `top_lbl1`, `top_box1`, `top_lbl2`, `top_box2`, `mid_lbl1`, `mid_box1`, `mid_lbl2`, `mid_box2`, `low_lbl1`, `low_box1`) VALUES
   (512, 'Flexpack North', 1, 'Roll', 1, 'Box', 2, 'Lot', 3, 'Core', 4, 'Pallet', 5),
