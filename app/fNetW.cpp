@@ -6,6 +6,8 @@
 #include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "labels/fLoading.h"
+#include "labels/uPrint.h"
 #include "weighing/fTrendChart.h"
 
 #include <QAction>
@@ -109,6 +111,8 @@ TfrmNetW::TfrmNetW(TStationEnv env, QWidget* parent) : QMainWindow(parent, Qt::F
     m_splash->show();
     m_station = new TStation(std::move(env), this);
     connect(m_station, &TStation::closeRequested, this, &QWidget::close);
+    // "Label Download ..." stays on screen while a format goes to a labeller.
+    TLoadingNotice::Attach(m_station->Labeller());
     bindDisplay();
     setWindowTitle(QStringLiteral("Vorn Packaging System"));
     SetPromptParent(this);

@@ -7,6 +7,8 @@
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "labels/fBatch.h"
+#include "labels/fTest.h"
 #include "labels/uPrint.h"
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
@@ -94,6 +96,18 @@ void TStation::Execute(TCommand command) {
     case TCommand::FormFeed:
         m_labeller->SendFormFeed();
         break;
+    case TCommand::Batch: {
+        TBatchRequest batch;
+        batch.Engine = m_labeller;
+        batch.PrinterTimer = Timer1;
+        RunDialog(batch);
+        break;
+    }
+    case TCommand::TestBarcode: {
+        TTestBarcodeRequest test;
+        RunDialog(test);
+        break;
+    }
     default:
         // The screens of the other commands come with the later parts of the station.
         break;

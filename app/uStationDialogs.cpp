@@ -1,6 +1,9 @@
 #include "app/uStationDialogs.h"
 
 #include "app/fAbout.h"
+#include "labels/fBatch.h"
+#include "labels/fEmpPtr.h"
+#include "labels/fTest.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fScale.h"
 #include "weighing/fWarning.h"
@@ -14,4 +17,7 @@ void RegisterStationDialogs() {
     RegisterScaleSetupDialog();
     RegisterProductScreenDialog();
     RegisterSearchDialog();
+    RegisterBatchDialog();
+    RegisterEmptyLabellerDialog();
+    RegisterTestBarcodeDialog();
 }

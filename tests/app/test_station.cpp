@@ -10,6 +10,8 @@
 
 #include "app/fAbout.h"
 #include "app/uStation.h"
+#include "labels/fBatch.h"
+#include "labels/fTest.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
 #include "data/uRecWriter.h"
@@ -34,6 +36,7 @@ protected:
         ini.WriteInteger("Setup", "Machine", 5);
         ini.WriteInteger("Scale Settings", "update", 1);
         ini.WriteInteger("Scale Settings", "Port", 0);
+        ini.WriteInteger("Setup", "Labeller", 2); // no labeller here
     }
     void TearDown() override {
         station.reset();
@@ -75,6 +78,9 @@ TEST_F(Station, StartsWithTheStationAndTheOperatorReset) {
 
 TEST_F(Station, TheMachineNumberDecidesTheCommands) {
     files.Settings().WriteInteger("Setup", "Machine", 11);
+    // Machine 11 prints GL bag labels: its Zebra port opens at start, and a port that
+    // is not there is said once, the station going on without it.
+    prompts.Expect("Zebra Init Error: ");
     ASSERT_TRUE(start());
     EXPECT_TRUE(command(TCommand::Zebra).Enabled);
     EXPECT_TRUE(command(TCommand::GlAck).Enabled);
@@ -119,12 +125,21 @@ TEST_F(Station, CommandsOpenTheirFormsThroughTheDialogHost) {
     EXPECT_TRUE(station->Comm1->IsOpen());
     dialogs.Expect<TAboutRequest>([](TAboutRequest&) { return true; });
     station->Execute(TCommand::About);
-    EXPECT_EQ(dialogs.Seen(), (QStringList{"ProductSpecification", "ScaleSetup", "About"}));
+    dialogs.Expect<TBatchRequest>([&](TBatchRequest& r) {
+        // The batch commands the station's own labeller and holds its printer timer.
+        EXPECT_EQ(r.Engine, station->Labeller());
+        EXPECT_EQ(r.PrinterTimer, station->Timer1);
+        return true;
+    });
+    station->Execute(TCommand::Batch);
+    dialogs.Expect<TTestBarcodeRequest>([](TTestBarcodeRequest&) { return true; });
+    station->Execute(TCommand::TestBarcode);
+    EXPECT_EQ(dialogs.Seen(), (QStringList{"ProductSpecification", "ScaleSetup", "About", "Batch", "TestBarcode"}));
 
     // No product screen on machine 21.
     Shared().Setup.MachineNo = 21;
     station->Execute(TCommand::MachineSpecs);
-    EXPECT_EQ(dialogs.Seen().size(), 3);
+    EXPECT_EQ(dialogs.Seen().size(), 5);
 }
 
 TEST_F(Station, AMessageOnTheLineGivesWayToThePlaceholder) {
