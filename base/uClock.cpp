@@ -1,16 +1,16 @@
 #include "base/uClock.h"
 
 namespace {
-std::function<QDateTime()>& clock() {
+std::function<QDateTime()>& stationClock() {
     static std::function<QDateTime()> c;
     return c;
 }
 } // namespace
 
 QDateTime StationNow() {
-    return clock() ? clock()() : QDateTime::currentDateTime();
+    return stationClock() ? stationClock()() : QDateTime::currentDateTime();
 }
 
 void SetStationClock(std::function<QDateTime()> c) {
-    clock() = std::move(c);
+    stationClock() = std::move(c);
 }
