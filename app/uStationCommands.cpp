@@ -10,6 +10,8 @@
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
 #include "labels/uPrint.h"
+#include "labels/uSatoLabel.h"
+#include "labels/uZLabel.h"
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
@@ -95,6 +97,12 @@ void TStation::Execute(TCommand command) {
         break;
     case TCommand::FormFeed:
         m_labeller->SendFormFeed();
+        break;
+    case TCommand::Zebra:
+        if (Profile().HasZebra()) PrintZebraLabel(*Comm3);
+        break;
+    case TCommand::SatoMatrix:
+        if (Profile().PrintsGlLabels()) PrintSatoLabel();
         break;
     case TCommand::Batch: {
         TBatchRequest batch;

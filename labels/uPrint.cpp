@@ -42,7 +42,8 @@ QString configFile() {
 } // namespace
 
 QString FormatFileName(int productCode) {
-    const QString code = productCode <= 999999 ? QString::asprintf("%.5d", productCode) : QString::number(productCode);
+    const QString code =
+        productCode <= 999999 ? QString::asprintf("%.5d", productCode) : QString::number(productCode);
     return QDir(Shared().Setup.Path).filePath(QStringLiteral("labels/") + code + QStringLiteral(".dwn"));
 }
 
@@ -61,8 +62,9 @@ QByteArray LotCode(const QDateTime& now, const QString& machine) {
     // A machine text of one character, or none, is written with two digits.
     while (m.size() < 2)
         m.prepend('0');
-    return QByteArray::number(now.date().year() % 10) + QString::asprintf("%03d", DayOfYear(now.date())).toLatin1() +
-           "  " + m + ' ' + now.time().toString(QStringLiteral("HHmm")).toLatin1();
+    return QByteArray::number(now.date().year() % 10) +
+           QString::asprintf("%03d", DayOfYear(now.date())).toLatin1() + "  " + m + ' ' +
+           now.time().toString(QStringLiteral("HHmm")).toLatin1();
 }
 
 QByteArray PrintCommand(int labellerType, const TLabelFormat& f, const QDateTime& now, const QString& machine,
@@ -72,7 +74,11 @@ QByteArray PrintCommand(int labellerType, const TLabelFormat& f, const QDateTime
     const QDate yearOn = OneYearLater(today);
     QByteArray out;
     if (sato)
-        out = QByteArray("\x1B" "A" "\x1B" "0") + f.LotCodePrefix;
+        out = QByteArray("\x1B"
+                         "A"
+                         "\x1B"
+                         "0") +
+              f.LotCodePrefix;
     else
         out = bytes({STX, ESC, 'E', '2', CAN});
     out += LotCode(now, machine);
@@ -95,9 +101,11 @@ QByteArray PrintCommand(int labellerType, const TLabelFormat& f, const QDateTime
         if (f.Has(TDateField::MADATE)) line(iso(yearOn));
         // Month names as the plant's labels print them, whatever the station's language.
         const QLocale c = QLocale::c();
-        if (f.Has(TDateField::USEBY)) line(c.toString(yearOn, QStringLiteral("ddMMMyyyy")).toUpper().toLatin1());
+        if (f.Has(TDateField::USEBY))
+            line(c.toString(yearOn, QStringLiteral("ddMMMyyyy")).toUpper().toLatin1());
         if (f.Has(TDateField::BB)) line(yearOn.toString(QStringLiteral("yyyyMMdd")).toLatin1());
-        if (f.Has(TDateField::BESTBY)) line(c.toString(yearOn, QStringLiteral("MM/dd/yy")).toUpper().toLatin1());
+        if (f.Has(TDateField::BESTBY))
+            line(c.toString(yearOn, QStringLiteral("MM/dd/yy")).toUpper().toLatin1());
     }
     if (sato)
         out += QByteArray(1, ESC) + "Q1" + QByteArray(1, ESC) + "Z";
@@ -186,7 +194,8 @@ void TLabeller::InitLabellerPorts() {
 void TLabeller::InitZebraPort() {
     m_zebra->SetSoftwareFlowControl(true);
     if (!m_zebra->Open(3, 9600, TParity::None, 8, 1))
-        ShowMessageBox(QStringLiteral("Zebra Init Error: ") + m_zebra->ErrorText(), TMsgKind::Error, TMsgButtons::Ok);
+        ShowMessageBox(QStringLiteral("Zebra Init Error: ") + m_zebra->ErrorText(), TMsgKind::Error,
+                       TMsgButtons::Ok);
 }
 
 void TLabeller::TriggerAvail(int p) {
@@ -251,7 +260,8 @@ void TLabeller::PrintLabel(const QString& machine, const QString& quantity, int 
     if (s.Labeller == 2) return;
     TLabellerPort& state = m_ports[size_t(p)];
     if (state.PrinterStatus == -1) {
-        ShowMessageBox(QStringLiteral("Printer NOT Responding\nCheck Cable"), TMsgKind::Warning, TMsgButtons::Ok);
+        ShowMessageBox(QStringLiteral("Printer NOT Responding\nCheck Cable"), TMsgKind::Warning,
+                       TMsgButtons::Ok);
         return;
     }
     port(p)->Write(PrintCommand(s.Labeller, m_format, StationNow(), machine, quantity));
@@ -328,8 +338,8 @@ bool TLabeller::DownloadFormat(const QString& givenPath, int p) {
         return false;
     QFile f(path);
     if (!f.exists()) {
-        ShowMessageBox(QStringLiteral("Format File: ") + path + QStringLiteral(" does NOT exist"), TMsgKind::Warning,
-                       TMsgButtons::Ok);
+        ShowMessageBox(QStringLiteral("Format File: ") + path + QStringLiteral(" does NOT exist"),
+                       TMsgKind::Warning, TMsgButtons::Ok);
         return false;
     }
     m_format.DateFields.fill(false);
@@ -342,8 +352,8 @@ bool TLabeller::DownloadFormat(const QString& givenPath, int p) {
         if (!RunDialog(empty)) return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        ShowMessageBox(QStringLiteral("Format File: ") + path + QStringLiteral(" does NOT exist"), TMsgKind::Warning,
-                       TMsgButtons::Ok);
+        ShowMessageBox(QStringLiteral("Format File: ") + path + QStringLiteral(" does NOT exist"),
+                       TMsgKind::Warning, TMsgButtons::Ok);
         return false;
     }
     const QByteArray file = f.readAll();

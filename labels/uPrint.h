@@ -34,10 +34,10 @@ struct TLabelFormat {
 
 // The state of one labeller port.
 struct TLabellerPort {
-    int PrinterStatus = -1;   // first byte of the last reply; -1: offline, or no reply yet
-    bool ReplySeen = false;   // a byte came since the previous poll
+    int PrinterStatus = -1;    // first byte of the last reply; -1: offline, or no reply yet
+    bool ReplySeen = false;    // a byte came since the previous poll
     bool LabelPending = false; // a label was commanded and not yet reported taken
-    int PollCountdown = 0;    // ticks to wait before polling goes on
+    int PollCountdown = 0;     // ticks to wait before polling goes on
     // SATO replies are framed (STX ... ETX), and a frame may come in pieces: each port
     // assembles its own.
     bool InFrame = false;

@@ -2,6 +2,7 @@
 
 #include "base/uShared.h"
 #include "data/uExpress.h"
+#include "labels/uPrint.h"
 #include "labels/uZLabel.h"
 #include "workflow/uWorkState.h"
 
@@ -16,7 +17,6 @@
 #include <cups/cups.h>
 
 namespace {
-Q_LOGGING_CATEGORY(lcSato, "vorn.labels")
 
 const QString kSelect = QStringLiteral("SELECT * from satolabel WHERE Prod_Code=%1");
 
@@ -48,8 +48,8 @@ TQueueFacts queueFacts(const QString& printer) {
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        qCWarning(lcSato) << "printer" << printer
-                          << "does not say its resolution and paper sources:" << cupsLastErrorString();
+        qCWarning(lcLabels) << "printer" << printer
+                            << "does not say its resolution and paper sources:" << cupsLastErrorString();
         ippDelete(response);
         return facts;
     }
@@ -110,7 +110,7 @@ void PrintSatoLabel() {
     QPrinterInfo queue = QPrinterInfo::printerInfo(setup.SATOPrinter);
     if (queue.isNull()) queue = QPrinterInfo::defaultPrinter();
     if (queue.isNull()) {
-        qCWarning(lcSato) << "no printer" << setup.SATOPrinter << "and no default printer: no SATO label";
+        qCWarning(lcLabels) << "no printer" << setup.SATOPrinter << "and no default printer: no SATO label";
         return;
     }
     QPrinter printer(queue, QPrinter::HighResolution);
@@ -133,7 +133,7 @@ void PrintSatoLabel() {
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        qCWarning(lcSato) << "printer" << queue.printerName() << "does not take a job";
+        qCWarning(lcLabels) << "printer" << queue.printerName() << "does not take a job";
         return;
     }
     TSatoLabel label;

@@ -80,7 +80,7 @@ TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
     EXPECT_FALSE(window->mnuZPrint->isEnabled()) << "Zebra only on 11, 13, 15";
     EXPECT_FALSE(window->mnuHead->isVisible()) << "heads toggle by themselves";
     EXPECT_TRUE(station().timerNotification->isActive());
-    EXPECT_TRUE(station().Timer1->isActive());
+    EXPECT_FALSE(station().Timer1->isActive()) << "no labeller, no printer timer";
     EXPECT_TRUE(station().tmMidnight->isActive());
     EXPECT_EQ(station().DbfClient(), nullptr) << "machine 5 has no session DBF client";
 }
@@ -252,6 +252,7 @@ TEST_F(MainWindow, Machine10WatchesTheMachineEmptyFlagOfThePlant) {
 
 TEST_F(MainWindow, TheWindowShowsTheStationsCommandsAndLinks) {
     TIniFile(IniFile()).WriteInteger("Setup", "Machine", 11);
+    prompts.Expect("Zebra Init Error: "); // no GL bag printer here
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->mnuZPrint->isEnabled()) << "the station's Zebra command, on machine 11";
     EXPECT_TRUE(window->mnuGLAck->isEnabled());

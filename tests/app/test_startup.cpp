@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         Shared().reset();
+        files.Settings().WriteInteger("Setup", "Labeller", 2); // no labeller here
     }
     void TearDown() override {
         Shared().reset();

@@ -10,11 +10,11 @@
 
 #include "app/fAbout.h"
 #include "app/uStation.h"
-#include "labels/fBatch.h"
-#include "labels/fTest.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
 #include "data/uRecWriter.h"
+#include "labels/fBatch.h"
+#include "labels/fTest.h"
 #include "weighing/fScale.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fMspec.h"
@@ -58,7 +58,13 @@ protected:
 } // namespace
 
 TEST_F(Station, StartsWithTheStationAndTheOperatorReset) {
+    // A labeller on COM2: the printer timer polls it.
+    PtyPair labeller;
+    ASSERT_TRUE(labeller.Ok());
+    files.Settings().WriteInteger("Setup", "Labeller", 0);
+    files.Settings().WriteString("Serial Ports", "COM2", labeller.StationEnd());
     ASSERT_TRUE(start());
+    EXPECT_TRUE(station->Comm2->IsOpen());
     EXPECT_EQ(text(TStationDisplay::ProductCode), "None Selected");
     EXPECT_EQ(text(TStationDisplay::Mode), "End of Shift");
     EXPECT_EQ(text(TStationDisplay::Operator), "");
@@ -134,7 +140,8 @@ TEST_F(Station, CommandsOpenTheirFormsThroughTheDialogHost) {
     station->Execute(TCommand::Batch);
     dialogs.Expect<TTestBarcodeRequest>([](TTestBarcodeRequest&) { return true; });
     station->Execute(TCommand::TestBarcode);
-    EXPECT_EQ(dialogs.Seen(), (QStringList{"ProductSpecification", "ScaleSetup", "About", "Batch", "TestBarcode"}));
+    EXPECT_EQ(dialogs.Seen(),
+              (QStringList{"ProductSpecification", "ScaleSetup", "About", "Batch", "TestBarcode"}));
 
     // No product screen on machine 21.
     Shared().Setup.MachineNo = 21;

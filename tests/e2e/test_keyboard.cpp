@@ -46,6 +46,7 @@ TEST_F(Keyboard, TheStationHoldsTheKeyboardThroughAMessageAndBack) {
     files.Settings().WriteInteger("Setup", "Machine", 5);
     files.Settings().WriteInteger("Scale Settings", "update", 1);
     files.Settings().WriteInteger("Scale Settings", "Port", 0);
+    files.Settings().WriteInteger("Setup", "Labeller", 2); // no labeller here
     QProcess station;
     ASSERT_TRUE(startStation(station)) << m_log.toStdString();
     ASSERT_EQ(station.state(), QProcess::Running) << m_log.toStdString();

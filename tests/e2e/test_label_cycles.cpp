@@ -72,7 +72,8 @@ TEST_F(LabelCycles, EveryCycleOfTwoLabellersCarriesOneLabel) {
             for (const QJsonObject& l : sim->Lines("label")) {
                 // A command that came while a label was under way is a label twice.
                 EXPECT_EQ(l.value("while").toString(), "ready") << "label " << l.value("label").toInt();
-                EXPECT_TRUE(l.value("lot").toString().contains("  05 ")) << l.value("lot").toString().toStdString();
+                EXPECT_TRUE(l.value("lot").toString().contains("  05 "))
+                    << l.value("lot").toString().toStdString();
                 // A ready answer that went by without its label is one lost: the next
                 // label then comes a poll or more later.
                 EXPECT_LT(l.value("after_ready_us").toInteger(), 90000)

@@ -1,7 +1,9 @@
 // The `vorn` program itself, started as the plant starts it: its files beside it,
-// the database and the plant's DBF server reachable, the scale on a pty.
+// the database and the plant's DBF server reachable, the scale on a pty, a bag
+// labeller simulated on another.
 #include "Database.h"
 #include "DbfServer.h"
+#include "DeviceSim.h"
 #include "Pty.h"
 #include "TestEnv.h"
 
@@ -26,6 +28,8 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     ASSERT_TRUE(dbf.Start());
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
+    DeviceSim labeller("labeller", {"--protocol", "intermec"});
+    ASSERT_TRUE(labeller.Ok());
 
     QTemporaryDir dir;
     const QString exe = dir.filePath("vorn");
@@ -39,6 +43,7 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
     ini.WriteInteger("Scale Settings", "update", 1);
     ini.WriteInteger("Scale Settings", "Port", 1);
+    ini.WriteString("Serial Ports", "COM2", labeller.StationPath());
 
     QProcess station;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +65,12 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     EXPECT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  352.00 g \r\n"));
     WaitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(station.state(), QProcess::Running);
+    QByteArray counts;
+    ASSERT_EQ(labeller.Quit(&counts), 0);
     station.terminate();
     station.waitForFinished(5000);
+    // Polled on every printer tick (100 ms) while it ran; no label with no product.
+    EXPECT_GE(labeller.Lines("counts").value(0).value("polls").toInteger(), 3) << counts.constData();
+    EXPECT_EQ(labeller.Lines("counts").value(0).value("labels").toInteger(), 0) << counts.constData();
     EXPECT_EQ(Rows("select count(*) from weight"), QStringList{"0"});
 }
