@@ -1,16 +1,20 @@
 // The road of one bag, end to end: the scale simulator on a pseudo-terminal, the
-// station's main window with its real database and DBF server, a product running.
+// station's main window with its real database and DBF server, a product running, its
+// label format in the labeller and a label for each label cycle.
 #include "DbfServer.h"
+#include "DeviceSim.h"
 #include "Pty.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "StationWindow.h"
 #include "TestEnv.h"
 
+#include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
+#include "labels/uPrint.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uStats.h"
@@ -18,6 +22,9 @@
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProcess>
@@ -43,6 +50,16 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ini.WriteInteger("Scale Settings", "update", 1);
     ini.WriteInteger("Scale Settings", "Port", 1);
     ini.WriteInteger("Scale Settings", "Scale", 0);
+    // An Intermec labeller on COM2, the demo plant's formats in Path's labels folder.
+    DeviceSim labeller("labeller", {"--protocol", "intermec", "--label-ms", "100"});
+    ASSERT_TRUE(labeller.Ok());
+    ini.WriteInteger("Setup", "Labeller", 0);
+    ini.WriteString("Serial Ports", "COM2", labeller.StationPath());
+    ASSERT_TRUE(QDir(files.Dir()).mkpath("netw/labels"));
+    ini.WriteString("Setup", "Path", files.Dir() + "/netw");
+    ASSERT_TRUE(
+        QFile::copy(SourceDir() + "/plant/demo-labels/04711.dwn", files.Dir() + "/netw/labels/04711.dwn"));
+    SetStationClock([] { return QDateTime(QDate(2026, 12, 12), QTime(4, 57)); });
     ScriptedPrompter prompts; // nothing may ask the operator anything here
     ASSERT_TRUE(Open());
     ASSERT_TRUE(station().Comm1->IsOpen());
@@ -56,8 +73,11 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     Workflow().CurrentAction = FindActionByType('P');
     Workflow().ChosenActionIndex = 1;
     StationDisplay().SetText(TStationDisplay::Decl, "454.00");
-    StationDisplay().SetProductRunning(true);
+    ASSERT_TRUE(WaitFor([] { return StationDisplay().Text(TStationDisplay::PStatus0) == "Ok"; }));
+    // F8: the product's format goes to the labeller; production (and labelling) runs.
+    window->mnuPFormat->trigger();
     EXPECT_TRUE(window->mnuVprod->isEnabled());
+    EXPECT_EQ(labeller.Lines("record").size(), 11) << "every record of 04711.dwn, each answered";
 
     QStringList heads;
     QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, window.get(),
@@ -72,6 +92,22 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ASSERT_TRUE(sim.waitForStarted());
     ASSERT_TRUE(WaitFor([&] { return Weighing().ProductionSamples >= 12; }, std::chrono::seconds(20)));
     sim.waitForFinished(5000);
+    StationDisplay().SetProductRunning(false);
+    WaitFor([] { return false; }, std::chrono::milliseconds(300)); // the last label is taken
+    SetStationClock(nullptr);
+
+    // The labels: one a cycle, each with machine 10's lot code and the dates its
+    // format asks for (pull date 270 days on, a year on, best-by).
+    const QList<QJsonObject> labels = labeller.Lines("label");
+    EXPECT_GE(labels.size(), 3);
+    EXPECT_EQ(labels.size(), station().Labeller()->LabelsCommanded());
+    for (const QJsonObject& l : labels) {
+        EXPECT_EQ(l.value("while").toString(), "ready");
+        EXPECT_EQ(l.value("lot").toString(), "6346  10 0457");
+        EXPECT_EQ(l.value("dates").toArray().toVariantList(),
+                  (QVariantList{"2027-09-08", "2027-12-12", "12/12/27"}));
+        EXPECT_EQ(l.value("quantity").toString(), "1");
+    }
 
     const auto label = [&](const char* name) { return window->findChild<QLabel*>(name)->text(); };
     EXPECT_EQ(label("stxWgt"), "453.20");

@@ -65,12 +65,15 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     EXPECT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  352.00 g \r\n"));
     WaitFor([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(station.state(), QProcess::Running);
-    QByteArray counts;
-    ASSERT_EQ(labeller.Quit(&counts), 0);
+    // The printer timer polls the labeller every 100 ms; with no product, no label.
+    const auto counts = [&] {
+        labeller.Control("report");
+        return labeller.Lines("counts").last();
+    };
+    EXPECT_TRUE(WaitFor([&] { return counts().value("polls").toInteger() >= 3; }));
+    EXPECT_EQ(counts().value("labels").toInteger(), 0);
+    ASSERT_EQ(labeller.Quit(), 0);
     station.terminate();
     station.waitForFinished(5000);
-    // Polled on every printer tick (100 ms) while it ran; no label with no product.
-    EXPECT_GE(labeller.Lines("counts").value(0).value("polls").toInteger(), 3) << counts.constData();
-    EXPECT_EQ(labeller.Lines("counts").value(0).value("labels").toInteger(), 0) << counts.constData();
     EXPECT_EQ(Rows("select count(*) from weight"), QStringList{"0"});
 }
