@@ -111,13 +111,7 @@ bool TRecordQueue::Open(const QString& fileName) {
     sqlite3_prepare_v2(m_db, "SELECT value FROM meta WHERE name = 'queue_id'", -1, &st, nullptr);
     if (st && sqlite3_step(st) == SQLITE_ROW) m_queueId = text(st, 0);
     sqlite3_finalize(st);
-    if (m_queueId.isEmpty()) {
-        m_queueId = newQueueId();
-        exec(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('queue_id', '%1')")
-                 .arg(m_queueId)
-                 .toUtf8()
-                 .constData());
-    }
+    if (m_queueId.isEmpty()) NewIdentity();
     recount();
     // Numbers are never used twice in a file, not even those of delivered records.
     sqlite3_stmt* last = nullptr;
@@ -127,7 +121,22 @@ bool TRecordQueue::Open(const QString& fileName) {
                        -1, &last, nullptr);
     if (last && sqlite3_step(last) == SQLITE_ROW) m_nextSeq = sqlite3_column_int64(last, 0) + 1;
     sqlite3_finalize(last);
+    m_firstSeqOfRun = m_nextSeq;
     return m_onDisk;
+}
+
+void TRecordQueue::NewIdentity() {
+    const QString previous = m_queueId;
+    m_queueId = newQueueId();
+    // The id is hex from our own generator: nothing in it needs quoting.
+    exec(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('queue_id', '%1')")
+             .arg(m_queueId)
+             .toUtf8()
+             .constData());
+    if (!previous.isEmpty())
+        qCWarning(lcDb) << "the record queue" << m_fileName
+                        << "was put back or copied (the server knows numbers of" << previous
+                        << "it never gave out): its records go on as" << m_queueId;
 }
 
 void TRecordQueue::recount() {

@@ -43,6 +43,13 @@ public:
     // Chosen at random when the file is made; a new or lost file gets a new one, so
     // its records are never taken for ones a server already has.
     QString QueueId() const { return m_queueId; }
+    // Every number below this one was given out before the file was opened.
+    qint64 FirstSeqOfRun() const { return m_firstSeqOfRun; }
+    // A server knows numbers of this identity that this file never gave out: the file
+    // was put back from a backup (or lost its last moments in a power cut), or it is a
+    // copy working on another station. Its records then go under a new identity, so
+    // none of them is taken for one the server has.
+    void NewIdentity();
 
     // The number the next record gets: increasing, never used before in this file.
     qint64 NextSeq() { return m_nextSeq++; }
@@ -80,5 +87,6 @@ private:
     bool m_onDisk = false;
     QHash<QString, int> m_waiting;
     qint64 m_nextSeq = 1;
+    qint64 m_firstSeqOfRun = 1;
     int m_setAside = 0;
 };

@@ -265,7 +265,20 @@ private:
                         // The read opened a transaction; ended, the next one sees fresh rows.
                         m_my->Query("COMMIT", kBatchDeadlineMs, [this, delivered](bool committed) {
                             if (!committed) return fail(QStringLiteral("reading what was delivered"));
-                            m_writer.m_queue.RemoveUpTo(m_target, delivered);
+                            TRecordQueue& queue = m_writer.m_queue;
+                            // The server can have only numbers this file gave out before
+                            // it was opened, or sent since.
+                            const qint64 known = std::max(queue.FirstSeqOfRun() - 1, m_attempted);
+                            if (delivered <= known) {
+                                queue.RemoveUpTo(m_target, delivered);
+                            } else {
+                                // Put back or copied. At the first connect the records
+                                // older than this run are the same history the server
+                                // has; later nothing is struck off on its word.
+                                if (!m_synced) queue.RemoveUpTo(m_target, std::min(delivered, known));
+                                queue.NewIdentity();
+                            }
+                            m_synced = true;
                             m_backoffMs = 0;
                             m_lastError.clear();
                             setState(Ready);
@@ -331,6 +344,7 @@ private:
             text += textOf(r);
         }
         text += ";COMMIT";
+        m_batchSentBefore = m_batch.first().Seq <= m_attempted;
         m_attempted = std::max(m_attempted, m_batch.last().Seq);
         setState(Sending);
         m_my->Query(text, kBatchDeadlineMs, [this](bool ok) {
@@ -377,8 +391,20 @@ private:
         if (TAsyncMySql::IsConnectionError(err) || !m_my->IsConnected())
             return fail(QStringLiteral("delivery"));
         if (index == 0 && err == ER_DUP_ENTRY) {
-            qCInfo(lcDb) << "records from" << m_batch.first().Seq << "were delivered before; not sent again";
-            return rollbackThen([this] { sync(); });
+            if (m_batchSentBefore) {
+                // Sent before and the reply lost: the server has them.
+                qCInfo(lcDb) << "records from" << m_batch.first().Seq
+                             << "were delivered before; not sent again";
+                return rollbackThen([this] { sync(); });
+            }
+            // Never sent from here, yet the server has their numbers: another file
+            // with this identity sent them. These records go under a new one.
+            m_writer.m_queue.NewIdentity();
+            m_batch.clear();
+            return rollbackThen([this] {
+                setState(Ready);
+                kick();
+            });
         }
         const int record = index - 1;
         if (record < 0 || record >= int(m_batch.size()) || isTransient(err)) {
@@ -417,9 +443,11 @@ private:
     QTimer m_ping;
     int m_backoffMs = 0;
     QList<TQueuedRecord> m_batch;
-    qint64 m_attempted = 0;     // the highest record number sent at least once
-    qint64 m_stopBeforeSeq = 0; // a batch stops before this record
-    qint64 m_singleSeq = 0;     // this record goes alone
+    qint64 m_attempted = 0;         // the highest record number sent at least once
+    bool m_batchSentBefore = false; // the batch under way was sent before (its reply lost)
+    bool m_synced = false;          // the server was asked what it has, once at least
+    qint64 m_stopBeforeSeq = 0;     // a batch stops before this record
+    qint64 m_singleSeq = 0;         // this record goes alone
     QString m_lastError;
 };
 

@@ -107,17 +107,65 @@ TEST_F(RecordWriter, ARecordTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     EXPECT_TRUE(m_writer->StateText().contains("2 refused (kept aside)"));
 }
 
-TEST_F(RecordWriter, ABatchTheServerAlreadyAppliedIsNotAppliedAgain) {
+// A marker for a number this file never sent: another file with the same identity
+// (a copy on a second station) sent it. The record is not taken for delivered.
+TEST_F(RecordWriter, AMarkerThisFileNeverSentIsNotTakenForItsRecord) {
     write("first");
     ASSERT_TRUE(RecordsDelivered());
-    // The next record's marker is on the server already, as when its transaction
-    // was applied but the reply never came back.
     const QString id = m_writer->Queue().QueueId();
     Rows("insert into vorn_delivered (queue_id, first_seq, last_seq) values ('" + id + "', 2, 2)");
-    write("applied before");
+    write("second");
     write("third");
     ASSERT_TRUE(RecordsDelivered());
-    EXPECT_EQ(rows(), (QStringList{"first", "third"}));
+    EXPECT_EQ(rows(), (QStringList{"first", "second", "third"}));
+    EXPECT_NE(m_writer->Queue().QueueId(), id) << "it goes on under a new identity";
+}
+
+// The file put back from a backup (or left behind by a power cut) after the server
+// had more of its records, and a station's folder copied to a second station that
+// runs beside the first: every record made afterwards arrives, none twice.
+TEST_F(RecordWriter, AQueueFilePutBackOrCopiedLosesNoRecordMadeAfterwards) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("q.sqlite"), other = dir.filePath("other.sqlite");
+    const auto copyFile = [](const QString& from, const QString& to) {
+        for (const char* ext : {"", "-wal", "-shm"}) {
+            QFile::remove(to + ext);
+            if (QFile::exists(from + ext)) QFile::copy(from + ext, to + ext);
+        }
+    };
+    const TMySqlSettings s = Server().Settings(Schema());
+    const auto run = [&](const QString& f, const QStringList& values) {
+        TRecordWriter w;
+        w.Open(f);
+        w.AddTarget(s);
+        for (const QString& v : values)
+            w.Write(QStringLiteral("insert into rw (v) values ('%1')").arg(v), QDateTime::currentDateTime());
+        EXPECT_TRUE(WaitFor([&] { return w.Waiting() == 0; }, std::chrono::seconds(10)));
+        return w.Queue().QueueId();
+    };
+    const QString id = run(file, {"a"});
+    copyFile(file, other); // the backup
+    run(file, {"b", "c", "d"});
+    copyFile(other, file); // put back
+    EXPECT_NE(run(file, {"e", "f"}), id);
+    EXPECT_EQ(rows(), (QStringList{"a", "b", "c", "d", "e", "f"}));
+
+    // Two stations on copies of one folder, both running.
+    copyFile(file, other);
+    TRecordWriter first, second;
+    first.Open(file);
+    second.Open(other);
+    first.AddTarget(s);
+    second.AddTarget(s);
+    ASSERT_TRUE(WaitFor([&] { return first.IsUp() && second.IsUp(); }));
+    for (const char* v : {"p1", "p2"})
+        first.Write(QStringLiteral("insert into rw (v) values ('%1')").arg(v), QDateTime::currentDateTime());
+    ASSERT_TRUE(WaitFor([&] { return first.Waiting() == 0; }));
+    for (const char* v : {"q1", "q2"})
+        second.Write(QStringLiteral("insert into rw (v) values ('%1')").arg(v), QDateTime::currentDateTime());
+    ASSERT_TRUE(WaitFor([&] { return second.Waiting() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(rows(), (QStringList{"a", "b", "c", "d", "e", "f", "p1", "p2", "q1", "q2"}));
+    EXPECT_NE(first.Queue().QueueId(), second.Queue().QueueId());
 }
 
 // A station killed after its server took a batch but before it struck the batch off
