@@ -356,6 +356,8 @@ void TfrmNetW::showLinks() {
         l->setProperty("link", s.Name);
         l->setText((s.Ok ? QStringLiteral("\u25CF ") : QStringLiteral("\u25B2 ")) + s.Name +
                    QStringLiteral(": ") + s.Text);
+        // A long reason may not fit its third of the line; the whole of it is here.
+        l->setToolTip(s.Name + QStringLiteral(": ") + s.Text);
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, s.Ok ? kOk : kAlarm);
         l->setPalette(p);

@@ -229,9 +229,10 @@ void TStation::EnableTimers(bool on) {
 }
 
 void TStation::ClosePorts() {
+    // Closed even when not open: a port whose device went away stops being retried.
     for (TComPort* p : {Comm1, Comm2, Comm3})
-        if (p->IsOpen()) p->Close();
-    if (Comm4->IsOpen() && Shared().Setup.PrintPort2) Comm4->Close();
+        p->Close();
+    if (Shared().Setup.PrintPort2) Comm4->Close();
 }
 
 void TStation::ToggleAutoMode() {
@@ -345,10 +346,11 @@ QList<TLinkState> TStation::Links() const {
             links.append(
                 {QStringLiteral("Scale"), false,
                  QStringLiteral("%1 (%2) is not open: check the scale's cable and COM%3= in [Serial Ports] "
-                                "of %4")
+                                "of %4%5")
                      .arg(port, device)
                      .arg(scale.Port)
-                     .arg(ini)});
+                     .arg(ini,
+                          Comm1->IsRetrying() ? QStringLiteral("; trying it every second") : QString())});
         } else {
             const qint64 age = ScaleLink->SecondsSinceLastData();
             const QString when = age < 0    ? QStringLiteral("no reading yet")
@@ -379,10 +381,12 @@ QList<TLinkState> TStation::Links() const {
             const QString where = QStringLiteral("COM%1 (%2)").arg(com).arg(SerialDeviceForPort(com));
             if (!c->IsOpen())
                 links.append({name, false,
-                              QStringLiteral("%1 is not open: check COM%2= in [Serial Ports] of %3")
+                              QStringLiteral("%1 is not open: check the labeller's cable and COM%2= in "
+                                             "[Serial Ports] of %3%4")
                                   .arg(where)
                                   .arg(com)
-                                  .arg(ini)});
+                                  .arg(ini, c->IsRetrying() ? QStringLiteral("; trying it every second")
+                                                            : QString())});
             else if (status < 0)
                 links.append(
                     {name, false,

@@ -3,10 +3,26 @@
 #include "base/uSetup.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcSerial, "vorn.serial", QtWarningMsg)
 
-TComPort::TComPort(QObject* parent) : QObject(parent), m_port(new QSerialPort(this)) {
+TComPort::TComPort(QObject* parent)
+    : QObject(parent), m_port(new QSerialPort(this)), m_retry(new QTimer(this)) {
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &TComPort::retry);
+    // A device that goes away (a hung-up line reads as an end of file, a pulled USB
+    // adapter as a resource error) leaves the port reporting errors in a busy loop for
+    // ever; closed, it stops, and it can be opened again when the device is back.
+    // Queued: the port is not closed from inside its own notification.
+    connect(
+        m_port, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
+                e == QSerialPort::WriteError)
+                lose();
+        },
+        Qt::QueuedConnection);
     // No cap: a capped buffer that fills while the station leaves the data unread
     // (a message on screen) makes Qt stop reading the device, and no data-available
     // event ever comes again.
@@ -27,9 +43,46 @@ bool TComPort::Open(int portNo, int baud, TParity parity, int dataBits, int stop
 
 bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits) {
     Close();
+    m_device = device;
+    m_baud = baud;
+    m_parity = parity;
+    m_dataBits = dataBits;
+    m_stopBits = stopBits;
+    m_wanted = true;
+    if (open()) return true;
+    m_retry->start();
+    return false;
+}
+
+void TComPort::lose() {
+    if (!m_port->isOpen()) return;
+    m_error = m_port->errorString();
+    m_hint = QStringLiteral("the device went away: is the cable or adapter plugged in?");
+    qCWarning(lcSerial) << m_device << "went away (" << m_error << "); trying it again every second";
+    m_port->close();
+    m_port->clearError();
+    emit Lost();
+    if (m_wanted) m_retry->start();
+}
+
+void TComPort::retry() {
+    if (!m_wanted || m_port->isOpen()) {
+        m_retry->stop();
+        return;
+    }
+    if (!open()) return;
+    m_retry->stop();
+    qCInfo(lcSerial) << m_device << "is back";
+    emit Reopened();
+}
+
+bool TComPort::open() {
+    const QString device = m_device;
+    const int baud = m_baud, dataBits = m_dataBits, stopBits = m_stopBits;
+    const TParity parity = m_parity;
     m_error.clear();
     m_hint.clear();
-    m_device = device;
+    m_port->clearError();
     m_port->setPortName(device);
     // Open at 8N1, which every device takes, then ask for the real line settings.
     m_port->setBaudRate(QSerialPort::Baud9600);
@@ -77,6 +130,8 @@ bool TComPort::OpenDevice(const QString& device, int baud, TParity parity, int d
 }
 
 void TComPort::Close() {
+    m_wanted = false;
+    m_retry->stop();
     if (m_port->isOpen()) m_port->close();
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSerialPort;
+class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSerial)
 
@@ -25,8 +26,13 @@ public:
     bool Open(int portNo, int baud, TParity parity, int dataBits, int stopBits);
     // The same on an explicit device path.
     bool OpenDevice(const QString& device, int baud, TParity parity, int dataBits, int stopBits);
+    // Until Close(), a port that did not open or whose device went away (a USB
+    // adapter pulled, a device server restarted) is tried again every second with
+    // the same line settings; Lost() and Reopened() say when it goes and comes back.
     void Close();
     bool IsOpen() const;
+    // Not open, and tried again every second.
+    bool IsRetrying() const { return m_wanted && !IsOpen(); }
     // XON/XOFF in both directions (the Zebra printer); takes effect at the next open.
     void SetSoftwareFlowControl(bool on) { m_xonXoff = on; }
 
@@ -42,12 +48,26 @@ public:
     int ReadChar();
     bool Write(const QByteArray& bytes);
 
+    static constexpr int kRetryMs = 1000;
+
 signals:
     // Characters have arrived; `count` is how many wait to be read.
     void TriggerAvail(int count);
+    void Lost();
+    void Reopened();
 
 private:
+    bool open();
+    void lose();
+    void retry();
+
     QSerialPort* m_port;
+    QTimer* m_retry;
+    bool m_wanted = false; // opened by the station and not closed since
+    int m_baud = 0;
+    TParity m_parity = TParity::None;
+    int m_dataBits = 8;
+    int m_stopBits = 1;
     QString m_error;
     QString m_device;
     QString m_hint;

@@ -508,17 +508,19 @@ bool TRecordWriter::IsUp() const {
 }
 
 QString TRecordWriter::StateText() const {
+    // What the operator must see comes first: the line at the foot of the screen may
+    // have room for its beginning only, and the server's own words can be long.
     QString s = IsUp() ? QStringLiteral("Database: connected") : QStringLiteral("Database: not connected");
+    const int waiting = Waiting();
+    if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
+    if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());
+    if (!m_queue.IsOnDisk()) s += QStringLiteral(", records kept in memory only");
     if (!IsUp())
         for (const auto& [key, l] : m_links)
             if (!l->IsUp() && !l->LastError().isEmpty()) {
                 s += QStringLiteral(" (%1)").arg(l->LastError());
                 break;
             }
-    const int waiting = Waiting();
-    if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
-    if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());
-    if (!m_queue.IsOnDisk()) s += QStringLiteral(", records kept in memory only");
     return s;
 }
 

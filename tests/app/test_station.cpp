@@ -188,6 +188,37 @@ TEST_F(Station, TheLinksSayWhatWorksAndWhatToCheck) {
         << "the display follows";
 }
 
+// The scale's adapter pulled out and plugged in again mid-shift: the link line says
+// so, and the weights flow again without a restart.
+TEST_F(Station, AScaleThatGoesAwayIsFlaggedAndTakenBackWhenItReturns) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    files.Settings().WriteInteger("Scale Settings", "Port", 1);
+    files.Settings().WriteString("Serial Ports", "COM1", pty.StationEnd());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(station->Comm1->IsOpen());
+    const auto scale = [&] { return station->Links()[0]; };
+    ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "+0250.0\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return scale().Text.endsWith("reading now"); })) << scale().Text.toStdString();
+
+    pty.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !scale().Ok; })) << scale().Text.toStdString();
+    EXPECT_TRUE(scale().Text.endsWith("; trying it every second")) << scale().Text.toStdString();
+
+    ASSERT_TRUE(pty.Start());
+    ASSERT_TRUE(WaitFor([&] { return station->Comm1->IsOpen(); }));
+    ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "+0250.0\r\n"));
+    EXPECT_TRUE(WaitFor([&] { return scale().Ok && scale().Text.endsWith("reading now"); }))
+        << scale().Text.toStdString();
+
+    // Closed by the station, the port is not tried any more.
+    station->ClosePorts();
+    pty.Stop();
+    ASSERT_TRUE(pty.Start());
+    WaitFor([] { return false; }, std::chrono::milliseconds(2 * TComPort::kRetryMs));
+    EXPECT_FALSE(station->Comm1->IsOpen());
+}
+
 TEST_F(Station, WithoutTheDatabaseStartSaysWhy) {
     files.WriteConnection(TMySqlSettings{"127.0.0.1", Schema(), "vorn", "x", 1, {}});
     QString why;

@@ -192,8 +192,11 @@ TEST_F(RecordWriter, AQueueFileThatOutlivesItsStationIsNotDeliveredTwice) {
                           QDateTime::currentDateTime());
         EXPECT_EQ(offline.Waiting(), 3);
         EXPECT_FALSE(offline.IsUp());
-        EXPECT_TRUE(offline.StateText().startsWith("Database: not connected"));
-        EXPECT_TRUE(offline.StateText().endsWith(", 3 records waiting"));
+        // The count comes before the server's reason, which may not fit the screen.
+        ASSERT_TRUE(WaitFor([&] { return offline.StateText().contains(" ("); }))
+            << offline.StateText().toStdString();
+        EXPECT_TRUE(offline.StateText().startsWith("Database: not connected, 3 records waiting ("))
+            << offline.StateText().toStdString();
     }
     ASSERT_TRUE(QFile::copy(file, copy));
     TcpProxy proxy("127.0.0.1", Server().Port, port);

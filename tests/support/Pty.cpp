@@ -13,16 +13,28 @@ PtyPair::PtyPair() {
     m_a = QDir(m_dir.path()).filePath(QStringLiteral("station"));
     m_b = QDir(m_dir.path()).filePath(QStringLiteral("device"));
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + m_a,
-                                            QStringLiteral("pty,raw,echo=0,link=") + m_b});
-    if (!m_socat.waitForStarted(5000)) return;
-    m_ok = WaitFor([&] { return QFileInfo::exists(m_a) && QFileInfo::exists(m_b); });
+    Start();
 }
 
-PtyPair::~PtyPair() {
+bool PtyPair::Start() {
+    m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + m_a,
+                                            QStringLiteral("pty,raw,echo=0,link=") + m_b});
+    m_ok = m_socat.waitForStarted(5000) &&
+           WaitFor([&] { return QFileInfo::exists(m_a) && QFileInfo::exists(m_b); });
+    return m_ok;
+}
+
+void PtyPair::Stop() {
+    if (m_socat.state() == QProcess::NotRunning) return;
     m_socat.terminate();
     if (!m_socat.waitForFinished(2000)) m_socat.kill();
     m_socat.waitForFinished(2000);
+    QFile::remove(m_a);
+    QFile::remove(m_b);
+}
+
+PtyPair::~PtyPair() {
+    Stop();
 }
 
 bool WriteDevice(const QString& path, const QByteArray& bytes) {

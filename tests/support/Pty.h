@@ -13,6 +13,10 @@ public:
     // The station's end and the device's end.
     QString StationEnd() const { return m_a; }
     QString DeviceEnd() const { return m_b; }
+    // Unplugged and plugged in again: the ends go away, then come back under the
+    // same names.
+    void Stop();
+    bool Start();
 
 private:
     QTemporaryDir m_dir;
