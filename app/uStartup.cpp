@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -19,7 +20,9 @@ const char kUsage[] = "usage: vorn [--settings-dir DIR]\n"
                       "The operator station of one packing machine, full screen and worked from the\n"
                       "keyboard. It reads its settings (vorn.ini), its database connection\n"
                       "(mysqlconn.ini) and keeps the records waiting for the database\n"
-                      "(vorn-records.sqlite) beside the program, named after it, or in DIR.\n"
+                      "(vorn-records.sqlite) in DIR; without it, beside the program, named after\n"
+                      "it, when one of them is there, else in $VORN_SETTINGS_DIR or\n"
+                      "~/.config/vorn (made if missing).\n"
                       "\n"
                       "  --settings-dir DIR  the folder of the station's files\n"
                       "  --help              this text\n"
@@ -82,10 +85,24 @@ int RunStation(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vorn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorn"));
     QApplication::setApplicationVersion(QStringLiteral(VORN_VERSION_TEXT));
+    const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     TStationEnv env = TStationEnv::BesideExecutable();
     if (!cmd.SettingsDir.isEmpty()) {
-        env = TStationEnv::InFolder(cmd.SettingsDir,
-                                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+        env = TStationEnv::InFolder(cmd.SettingsDir, baseName);
+    } else if (!QFileInfo::exists(env.SettingsFile) && !QFileInfo::exists(env.ConnectionFile)) {
+        // An installed program (/usr/bin, started from the desktop entry) has no
+        // settings beside it and may not write there: the account's own folder.
+        QString dir = qEnvironmentVariable("VORN_SETTINGS_DIR");
+        if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.config/vorn");
+        // Its connection file holds a password: the folder is the account's alone.
+        const bool made = !QFileInfo::exists(dir);
+        if (!QDir().mkpath(dir) ||
+            (made && !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+            std::fprintf(stderr, "vorn: cannot make the settings folder %s\n", qPrintable(dir));
+            return 2;
+        }
+        std::fprintf(stderr, "vorn: settings in %s\n", qPrintable(dir));
+        env = TStationEnv::InFolder(dir, baseName);
     }
     TfrmNetW window(env);
     window.show();

@@ -55,6 +55,15 @@ done
 [ -n "$(value "$desktop" Comment)" ] || fail "vorn.desktop has no Comment"
 [[ "$(value "$desktop" Categories)" =~ ^([A-Za-z-]+\;)+$ ]] || fail "vorn.desktop: Categories is not a list ending in ';'"
 
+# Started as the desktop entry starts it, with no settings beside it, the station
+# takes the account's own folder, made for the account alone.
+mkdir -p "$prefix/home"
+HOME=$prefix/home QT_QPA_PLATFORM=offscreen timeout 5 "$prefix/bin/vorn" >"$prefix/home/log" 2>&1
+grep -qxF "vorn: settings in $prefix/home/.config/vorn" "$prefix/home/log" ||
+  fail "the installed station did not take ~/.config/vorn: $(head -n5 "$prefix/home/log")"
+[ "$(stat -c %a "$prefix/home/.config/vorn" 2>/dev/null)" = 700 ] || fail "~/.config/vorn is not the account's alone"
+rm -rf "$prefix/home"
+
 unit=$prefix/lib/systemd/system/vorn-dbfserver.service
 grep -qE '@[A-Z_]+@' "$unit" && fail "the unit holds a name that was not filled in: $(grep -E '@[A-Z_]+@' "$unit")"
 read -r -a exec <<<"$(value "$unit" ExecStart)"
