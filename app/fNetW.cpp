@@ -260,7 +260,7 @@ void TfrmNetW::buildMenu() {
     mnuLogDownTime = add(records, "mnuLogDownTime", QStringLiteral("Log Down Time"), TCommand::LogDownTime,
                          QKeySequence(Qt::CTRL | Qt::Key_F2));
 
-    QMenu* heads = bar->addMenu(QStringLiteral("&Heads"));
+    QMenu* heads = bar->addMenu(QStringLiteral("H&eads"));
     mnuToggleMode = add(heads, "mnuToggleMode", QStringLiteral("AutoToggle"), TCommand::AutoToggle,
                         QKeySequence(Qt::CTRL | Qt::Key_A));
     mnuToggleMode->setCheckable(true);

@@ -54,7 +54,8 @@ TMySqlSettings ReadMySqlSettingsFile(const QString& fileName, QString* problem) 
         for (const char* key : {"Host", "data", "user"})
             if (!ini.Value(log, QLatin1String(key))) missing << QLatin1String(key);
         if (!missing.isEmpty())
-            *problem = QStringLiteral("%1 has no %2 in its [Log] section").arg(where, missing.join(QStringLiteral(", ")));
+            *problem = QStringLiteral("%1 has no %2 in its [Log] section")
+                           .arg(where, missing.join(QStringLiteral(", ")));
     }
     s.Host = ini.Value(log, QStringLiteral("Host")).value_or(QString());
     s.Schema = ini.Value(log, QStringLiteral("data")).value_or(QString());

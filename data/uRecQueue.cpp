@@ -198,8 +198,11 @@ void TRecordQueue::Remove(const QString& target, qint64 fromSeq, qint64 toSeq) {
     sqlite3_bind_text(m_remove, 1, t.constData(), int(t.size()), SQLITE_STATIC);
     sqlite3_bind_int64(m_remove, 2, fromSeq);
     sqlite3_bind_int64(m_remove, 3, toSeq);
-    sqlite3_step(m_remove);
-    const int n = sqlite3_changes(m_db);
+    // A failed step changed nothing; the count of the last good one must not be taken.
+    const int rc = sqlite3_step(m_remove);
+    const int n = rc == SQLITE_DONE ? sqlite3_changes(m_db) : 0;
+    if (rc != SQLITE_DONE)
+        qCWarning(lcDb) << "delivered records could not be struck off:" << sqlite3_errmsg(m_db);
     sqlite3_reset(m_remove);
     sqlite3_clear_bindings(m_remove);
     m_waiting[target] = std::max(0, m_waiting.value(target) - n);
@@ -210,8 +213,11 @@ void TRecordQueue::RemoveUpTo(const QString& target, qint64 seq) {
     const QByteArray t = target.toUtf8();
     sqlite3_bind_text(m_removeUpTo, 1, t.constData(), int(t.size()), SQLITE_STATIC);
     sqlite3_bind_int64(m_removeUpTo, 2, seq);
-    sqlite3_step(m_removeUpTo);
-    const int n = sqlite3_changes(m_db);
+    // A failed step changed nothing; the count of the last good one must not be taken.
+    const int rc = sqlite3_step(m_removeUpTo);
+    const int n = rc == SQLITE_DONE ? sqlite3_changes(m_db) : 0;
+    if (rc != SQLITE_DONE)
+        qCWarning(lcDb) << "delivered records could not be struck off:" << sqlite3_errmsg(m_db);
     sqlite3_reset(m_removeUpTo);
     sqlite3_clear_bindings(m_removeUpTo);
     if (n > 0) qCInfo(lcDb) << n << "records were found delivered already";

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cctype>
+
 #include <mysql.h>
 #include <mysqld_error.h>
 
@@ -146,17 +148,22 @@ bool IsSingleWrite(const QByteArray& sql) {
     if (!head.startsWith("INSERT") && !head.startsWith("UPDATE") && !head.startsWith("REPLACE") &&
         !head.startsWith("DELETE"))
         return false;
-    bool single = true;
+    // One statement, which may end in a ';' of its own: nothing but blanks after it.
+    bool ended = false;
     char quote = 0;
     for (char c : sql) {
         if (quote) {
             if (c == quote) quote = 0; // a doubled quote reopens at once: same outcome
             continue;
         }
+        if (ended) {
+            if (!std::isspace(uchar(c))) return false;
+            continue;
+        }
         if (c == '\'' || c == '"' || c == '`') quote = c;
-        if (c == ';') single = false;
+        if (c == ';') ended = true;
     }
-    return single && quote == 0;
+    return quote == 0;
 }
 
 // Delivers the records of one server over one connection of its own.
@@ -476,11 +483,15 @@ TDeliveryLink* TRecordWriter::link(const QString& target) {
 }
 
 bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString& target) {
-    const QByteArray text = sql.toUtf8();
+    QByteArray text = sql.toUtf8();
     if (!IsSingleWrite(text)) {
         qCWarning(lcDb) << "not a record write, refused:" << text.left(200);
         return false;
     }
+    // Records go to the server several in one text, joined by ';': one of their own
+    // would make an empty statement there.
+    text = text.trimmed();
+    if (text.endsWith(';')) text = text.chopped(1).trimmed();
     TQueuedRecord r;
     r.Seq = m_queue.NextSeq();
     r.Target = target.isEmpty() ? m_default : target;
@@ -543,5 +554,6 @@ void RunRecordSql(const QString& sql, const QDateTime& at) {
         target = TargetKey(holder->Settings());
         w->AddTarget(holder->Settings());
     }
-    w->Write(sql, at, target);
+    if (!w->Write(sql, at, target))
+        qCCritical(lcDb) << "a record was not kept (see the warning before):" << sql.left(200);
 }

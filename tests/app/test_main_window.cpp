@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QMenuBar>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +121,15 @@ TEST_F(MainWindow, MenuCommandsCarryTheirShortcuts) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.action->text(), c.caption);
         EXPECT_EQ(c.action->shortcut(), c.key) << c.caption;
+    }
+    // Each menu of the bar opens with an Alt letter of its own.
+    QSet<QChar> letters;
+    for (QAction* menu : window->menuBar()->actions()) {
+        const QString t = menu->text();
+        const qsizetype amp = t.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << t.toStdString() << " has no Alt letter";
+        EXPECT_FALSE(letters.contains(t[amp + 1].toLower())) << t.toStdString() << " shares its Alt letter";
+        letters.insert(t[amp + 1].toLower());
     }
 }
 

@@ -48,7 +48,9 @@ TEST(IsSingleWrite, OnlyOneWriteStatementIsARecord) {
         {"  update avgwgt set average=1 WHERE mach_no=5", true},
         {"insert into action (des_cr) values ('a;b')", true},
         {"insert into action (des_cr) values ('x''; drop table weight; --')", true},
-        {"insert into weight (machine) Values (12);", false},
+        {"insert into weight (machine) Values (12);", true},
+        {"insert into weight (machine) Values (12) ; \r\n", true},
+        {"insert into weight (machine) Values (12);;", false},
         {"update t set a=1; drop table weight", false},
         {"select * from weight", false},
         {"insert into t values ('unclosed)", false},
@@ -67,14 +69,17 @@ protected:
                            "not null, at datetime null)"));
         ASSERT_TRUE(RunSql("truncate table rw"));
     }
-    void write(const QString& v) { RunRecordSql("insert into rw (v, at) values ('" + v + "', now())"); }
+    void write(const QString& v, const QString& end = {}) {
+        RunRecordSql("insert into rw (v, at) values ('" + v + "', now())" + end);
+    }
 };
 } // namespace
 
 TEST_F(RecordWriter, RecordsArriveOnceAndInOrderWithAMarkerPerBatch) {
     QStringList expected;
     for (int i = 0; i < 450; ++i) {
-        write(QString::number(i));
+        // Some end in a ';' of their own, and go in the same batches.
+        write(QString::number(i), i % 3 ? QString() : QStringLiteral(";\n"));
         expected << QString::number(i);
     }
     ASSERT_TRUE(RecordsDelivered());
