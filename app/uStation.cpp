@@ -400,12 +400,17 @@ QList<TLinkState> TStation::Links() const {
     if (m_dbf) {
         const TSetup& s = Shared().Setup;
         const bool up = m_dbf->IsDbfConnected();
-        links.append({QStringLiteral("DBF server"), up,
-                      up ? QStringLiteral("%1:%2 connected").arg(s.ServerName).arg(s.ServerPort)
-                         : QStringLiteral("%1:%2 not connected: check the DBF server and [DBF Server] of %3")
-                               .arg(s.ServerName)
-                               .arg(s.ServerPort)
-                               .arg(ini)});
+        const QString where = QStringLiteral("%1:%2").arg(s.ServerName).arg(s.ServerPort);
+        if (up && m_dbf->IsAnswering())
+            links.append({QStringLiteral("DBF server"), true, where + QStringLiteral(" connected")});
+        else if (up)
+            links.append({QStringLiteral("DBF server"), false,
+                          where + QStringLiteral(" connected but not answering: check the DBF server")});
+        else
+            links.append(
+                {QStringLiteral("DBF server"), false,
+                 where +
+                     QStringLiteral(" not connected: check the DBF server and [DBF Server] of %1").arg(ini)});
     }
     return links;
 }

@@ -211,6 +211,7 @@ bool TdbfServ::request(const QByteArray& bytes, TDbfReply& reply) {
         return false;
     m_waiting = false;
     m_quietTimer->stop();
+    m_answering = m_gotReply;
     if (!m_gotReply) {
         qCWarning(lcDbf) << "no reply within" << kReplyTimeoutMs << "ms:" << bytes.left(40);
         if (IsDbfConnected()) dropConnection();

@@ -49,6 +49,9 @@ public:
     ~TdbfServ() override;
 
     bool IsDbfConnected() const;
+    // The last request had its reply in time. A frozen server still takes
+    // connections (the system accepts them for it), so being connected is not enough.
+    bool IsAnswering() const { return m_answering; }
     // Waits (event loop running) until connected or the time is up.
     bool WaitConnected(int timeoutMs);
 
@@ -84,6 +87,7 @@ private:
     QByteArray m_buffer;
     bool m_waiting = false;
     bool m_gotReply = false;
+    bool m_answering = true;
     TDbfReply m_reply;
     QStringList m_lastData; // the entries of the last reply that carried data
 };

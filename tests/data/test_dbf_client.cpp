@@ -232,14 +232,17 @@ TEST(DbfPeer, ALateReplyIsNeverTakenForTheNextRequest) {
     ASSERT_TRUE(client.WaitConnected(3000));
     peer.Answer("WHOSE=first\n", 1400); // after the first request's time is up
     TStringListDbf rec;
+    EXPECT_TRUE(client.IsAnswering());
     EXPECT_FALSE(client.ReadRecord("grinder1", 1, rec)) << "no reply within 1000 ms";
     ASSERT_TRUE(client.WaitConnected(3000));
+    EXPECT_FALSE(client.IsAnswering()) << "connected again, yet the last request went unanswered";
     // Sent about 1200 ms in, answered 400 ms later: the first request's reply
     // (1400 ms) arrives while this one waits, and must not be taken for it.
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
     peer.Answer("WHOSE=second\n", 400);
     ASSERT_TRUE(client.ReadRecord("grinder1", 2, rec));
     EXPECT_EQ(DbfValue(rec, "WHOSE"), "second");
+    EXPECT_TRUE(client.IsAnswering());
     WaitFor([] { return false; }, std::chrono::milliseconds(500));
     ASSERT_TRUE(client.WaitConnected(3000));
     peer.Answer("WHOSE=third\n");
