@@ -51,3 +51,7 @@ QString ActionName(int index) {
     }
     }
 }
+
+void RecordAction() {
+    // Written with the action records.
+}

@@ -26,6 +26,9 @@ void LoadActions();
 int FindActionByType(char code);
 // The fixed name of a pseudo-action, else the long name at that position.
 QString ActionName(int index);
+// Records `CurrentAction`: the mode field, the action and the machine's action
+// detail, the run's progress in qc_prod; then the run average starts again.
+void RecordAction();
 
 // Pseudo-actions above the list.
 namespace PseudoAction {
