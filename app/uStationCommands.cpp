@@ -15,6 +15,7 @@
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fAction.h"
 #include "workflow/fMspec.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
@@ -55,8 +56,13 @@ void TStation::Execute(TCommand command) {
         break;
     }
     case TCommand::Action:
-        // The action dialog comes with the operator session; with nobody logged in
-        // the activation handler starts the login.
+        if (!w.OperatorInitials.isEmpty()) {
+            TActionRequest action;
+            RunDialog(action);
+            // The end-of-shift action logs the operator out.
+            if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'E') ResetOperator();
+        }
+        // With nobody logged in, the activation handler starts the login.
         Activated();
         break;
     case TCommand::CaseEntry:

@@ -125,3 +125,13 @@ QString TSql::InsertText(const QString& head, const QString& keyword, const QStr
     }
     return out + QLatin1Char(')') + tail;
 }
+
+QString TSql::UpsertText(const QString& head, const QString& keyword, const QStringList& keyColumns) const {
+    QStringList updates;
+    for (const QString& n : m_names)
+        if (!keyColumns.contains(n))
+            updates << ColumnName(n) + QStringLiteral("=values(") + ColumnName(n) + u')';
+    if (updates.isEmpty()) return InsertText(head, keyword, QString());
+    return InsertText(head, keyword,
+                      QStringLiteral(" on duplicate key update ") + updates.join(QStringLiteral(", ")));
+}

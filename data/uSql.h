@@ -27,6 +27,10 @@ public:
 
     QString UpdateText(const QString& head, const QString& condition) const;
     QString InsertText(const QString& head, const QString& keyword, const QString& tail) const;
+    // The insert, and when a row with the same key is there, an update of every column
+    // but the key columns (lower-case names): one statement right whatever the table
+    // holds when it arrives, for writes that must wait out an outage.
+    QString UpsertText(const QString& head, const QString& keyword, const QStringList& keyColumns) const;
 
     int Count() const { return int(m_names.size()); }
 

@@ -27,8 +27,23 @@ int FindActionByType(char code);
 // The fixed name of a pseudo-action, else the long name at that position.
 QString ActionName(int index);
 // Records `CurrentAction`: the mode field, the action and the machine's action
-// detail, the run's progress in qc_prod; then the run average starts again.
+// detail, the run's progress in qc_prod; then the run average starts again. With an
+// empty action list nothing is recorded: there is no action to record.
 void RecordAction();
+
+class TdbfServ;
+// Machine 18 tells the plant (pkgst15, record 1) which action it is in: DT_101 and
+// DT_102 the action, DT_103 2 for a bag over 1300 g, else 0. Through the given client
+// (the dialog's); other machines do nothing.
+void WriteDowntimeFields(TdbfServ* dbf, int index);
+inline constexpr int kDowntimeWaitMs = 3000;
+// The shift log flag of machines 14, 18 and 21 in pkgst14 (record 1) back to "F", on
+// a client of its own. It waits for the server at most this long; past that the flag
+// stays as it is and the message line says so.
+void ClearShiftLogFlag(int machine);
+inline constexpr int kShiftLogWaitMs = 5000;
+// The mode field's text for an action's long name: from its fourth character on.
+QString ModeText(const QString& longName, int length = 31);
 
 // Pseudo-actions above the list.
 namespace PseudoAction {

@@ -124,3 +124,15 @@ TEST(SqlBuilder, EmptyBuilder) {
     s.Clear();
     EXPECT_EQ(s.Count(), 0);
 }
+
+TEST(SqlBuilder, UpsertUpdatesEveryColumnButTheKey) {
+    TSql s;
+    s.Add("dat_e", "2026-12-13", true);
+    s.AddInt("act_ion", 4);
+    s.Add("release", "0", false);
+    s.AddInt("machine", 5);
+    EXPECT_EQ(
+        s.UpsertText("insert into action_det", "Values", {"machine"}),
+        "insert into action_det (dat_e, act_ion, `release`, machine) Values ('2026-12-13', 4, 0, 5) on "
+        "duplicate key update dat_e=values(dat_e), act_ion=values(act_ion), `release`=values(`release`)");
+}

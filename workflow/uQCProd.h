@@ -1,0 +1,31 @@
+#pragma once
+// The QC record of one machine's run (table qc_prod), and the summary of a finished
+// run (qc_done).
+#include <QDate>
+#include <QString>
+
+class TQCProd {
+public:
+    // Cleared, for the machine (7 is kept as 5), then loaded.
+    explicit TQCProd(int machine);
+    void Clear();
+    // False, the record cleared, when the machine has no row (or the database could
+    // not be read).
+    bool LoadQc();
+    // The run's progress (qc_date, average, sample count), and with `full` the whole
+    // record, release 0. Ending a run (action 99) with samples saved also writes its
+    // summary to qc_done.
+    void SaveQc(int actionIndex, bool full) const;
+
+    QDate QcDate;
+    QString Product;
+    QString QcName;
+    int Machine = 0;
+    QString MachineOp;
+    bool Released = false;
+    QString Memo;
+    int SampCnt = 0;
+    double AvgWgt = 0;
+    double DeclWt = 0;
+    double TareWgt = 0;
+};
