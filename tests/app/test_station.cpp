@@ -17,6 +17,7 @@
 #include "labels/fTest.h"
 #include "weighing/fScale.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fAction.h"
 #include "workflow/fMspec.h"
 #include "workflow/uWorkState.h"
 
@@ -147,6 +148,29 @@ TEST_F(Station, CommandsOpenTheirFormsThroughTheDialogHost) {
     Shared().Setup.MachineNo = 21;
     station->Execute(TCommand::MachineSpecs);
     EXPECT_EQ(dialogs.Seen().size(), 5);
+}
+
+// F2 while an operator is logged in: the action dialog; choosing the end of the
+// shift there logs the operator out.
+TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
+    ASSERT_TRUE(start());
+    Workflow().OperatorInitials = "JD";
+    StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
+    const int standby = FindActionByType(' '), endOfShift = FindActionByType('E');
+    ASSERT_GT(endOfShift, 0);
+    dialogs.Expect<TActionRequest>([&](TActionRequest&) { return ChooseAction(standby, nullptr); });
+    station->Execute(TCommand::Action);
+    EXPECT_EQ(Workflow().CurrentAction, standby);
+    EXPECT_EQ(Workflow().OperatorInitials, "JD");
+    dialogs.Expect<TActionRequest>([&](TActionRequest&) { return ChooseAction(endOfShift, nullptr); });
+    station->Execute(TCommand::Action);
+    EXPECT_TRUE(Workflow().OperatorInitials.isEmpty()) << "logged out";
+    EXPECT_EQ(text(TStationDisplay::Operator), "");
+    EXPECT_FALSE(command(TCommand::Batch).Enabled);
+    ASSERT_TRUE(RecordsDelivered());
+    EXPECT_EQ(Rows("select act_ion, op_init from action order by rec_num"),
+              (QStringList{QString("%1\tJD").arg(standby), QString("%1\tJD").arg(endOfShift)}));
+    dialogs.VerifyAllShown();
 }
 
 TEST_F(Station, AMessageOnTheLineGivesWayToThePlaceholder) {
