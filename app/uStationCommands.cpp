@@ -12,6 +12,8 @@
 #include "labels/uPrint.h"
 #include "labels/uSatoLabel.h"
 #include "labels/uZLabel.h"
+#include "weighing/fBagWgt.h"
+#include "weighing/fNetWgt.h"
 #include "weighing/fScale.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
@@ -81,9 +83,18 @@ void TStation::Execute(TCommand command) {
         break;
     case TCommand::SampleEntry:
         if (!Profile().HasNetWeightCheck()) break;
-        if (!(w.CurrentSpec.DeclWt > 12 && Profile().HasSpecColumns()))
+        if (w.CurrentSpec.DeclWt > 12 && Profile().HasSpecColumns()) {
+            TNetWeightRequest net;
+            RunDialog(net);
+        } else {
             ShowMessage(QStringLiteral("Invalid Declared Weight..."));
+        }
         break;
+    case TCommand::BagWeight: {
+        TBagTareRequest tare;
+        RunDialog(tare);
+        break;
+    }
     case TCommand::Formats: {
         const int code = w.CurrentSpec.ProdCode;
         m_labeller->DownloadFormat(FormatFileName(code), 0);

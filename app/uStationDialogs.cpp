@@ -4,7 +4,10 @@
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
+#include "weighing/fBagWgt.h"
+#include "weighing/fCalibr.h"
 #include "weighing/fFilAdj.h"
+#include "weighing/fNetWgt.h"
 #include "weighing/fScale.h"
 #include "weighing/fWarning.h"
 #include "workflow/fAction.h"
@@ -22,4 +25,7 @@ void RegisterStationDialogs() {
     RegisterEmptyLabellerDialog();
     RegisterTestBarcodeDialog();
     RegisterActionDialog();
+    RegisterBagTareDialog();
+    RegisterCalibrationDialog();
+    RegisterNetWeightDialog();
 }

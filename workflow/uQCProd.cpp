@@ -1,5 +1,8 @@
 #include "workflow/uQCProd.h"
 
+#include "base/uDisplay.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
 #include "data/uSql.h"
@@ -85,4 +88,31 @@ void TQCProd::SaveQc(int actionIndex, bool full) const {
                 .arg(initials, TSql::FloatText(AvgWgt))
                 .arg(machine));
     }
+}
+
+bool QcReleased() {
+    const TQCProd qc(Shared().Setup.MachineNo);
+    return qc.Released || Workflow().QcReleasedThisSession;
+}
+
+bool QcAuthorised() {
+    const TQCProd qc(Shared().Setup.MachineNo);
+    if (qc.Released || Workflow().QcReleasedThisSession) return true;
+    ShowMessageBox(QStringLiteral("Change over is not authorized by QC.\rQC Message: ") + qc.Memo,
+                   TMsgKind::Error, TMsgButtons::Ok);
+    return false;
+}
+
+void QcReleaseAtBagTare(double tare) {
+    TWorkflowState& w = Workflow();
+    TQCProd qc(Shared().Setup.MachineNo);
+    qc.MachineOp = StationDisplay().Text(TStationDisplay::Operator).left(20);
+    qc.Product = StationDisplay().Text(TStationDisplay::ProductCode);
+    qc.Released = true;
+    qc.QcName.clear();
+    qc.DeclWt = w.CurrentSpec.DeclWt;
+    qc.TareWgt = tare;
+    qc.Memo = QStringLiteral("None");
+    qc.SaveQc(w.CurrentAction, true);
+    w.QcReleasedThisSession = true;
 }

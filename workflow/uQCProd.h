@@ -29,3 +29,12 @@ public:
     double DeclWt = 0;
     double TareWgt = 0;
 };
+
+// The change-over may go on: the machine's run is released by QC, or a login of this
+// session let it through. When not, the QC memo is shown.
+bool QcAuthorised();
+// The same without a message (the main window's "QA" label).
+bool QcReleased();
+// A bag tare was accepted: the machine's QC record is written whole for the new run
+// (release 0) and the session counts as released.
+void QcReleaseAtBagTare(double tare);
