@@ -10,6 +10,7 @@
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
+#include "labels/uLabelState.h"
 #include "labels/uPrint.h"
 #include "weighing/uGraph.h"
 #include "weighing/uScale.h"
@@ -52,6 +53,8 @@ TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(st
     ScaleLink = new TScaleLink(this);
     ScaleLink->Attach(Comm1);
     m_labeller = new TLabeller(Comm2, Comm4, Comm3, this);
+    Labels().Engine = m_labeller;
+    Labels().Zebra = Comm3;
     connect(Comm2, &TComPort::TriggerAvail, m_labeller, [this] { m_labeller->TriggerAvail(0); });
     connect(Comm4, &TComPort::TriggerAvail, m_labeller, [this] { m_labeller->TriggerAvail(1); });
     connect(m_labeller, &TLabeller::statusText, this, [](int port, const QString& text) {
@@ -98,6 +101,7 @@ TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(st
 
 TStation::~TStation() {
     if (RecordWriter() == m_records.get()) SetRecordWriter(nullptr);
+    if (Labels().Engine == m_labeller) Labels().reset();
     EnableTimers(false);
     tmMidnight->stop();
     ClosePorts();

@@ -18,7 +18,9 @@
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
+#include "workflow/fCaseEnt.h"
 #include "workflow/fMspec.h"
+#include "workflow/fVorn.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
@@ -68,9 +70,18 @@ void TStation::Execute(TCommand command) {
         Activated();
         break;
     case TCommand::CaseEntry:
-        if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'P' && Weighing().ProductionSamples >= 5)
-            break; // the case count dialog comes with the change-over
-        ShowLineMessage(QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
+        if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'P' && Weighing().ProductionSamples >= 5) {
+            TCaseEntryRequest cases;
+            RunDialog(cases);
+        } else {
+            ShowLineMessage(QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
+        }
+        break;
+    case TCommand::Product:
+        if (Profile().HasProductCommands()) {
+            TSpecCheckRequest check;
+            RunDialog(check);
+        }
         break;
     case TCommand::IcaBagger:
         if (!Profile().HasIcaBagger()) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));

@@ -11,8 +11,11 @@
 #include "weighing/fScale.h"
 #include "weighing/fWarning.h"
 #include "workflow/fAction.h"
+#include "workflow/fCaseEnt.h"
 #include "workflow/fMspec.h"
+#include "workflow/fProduct.h"
 #include "workflow/fSearch.h"
+#include "workflow/fVorn.h"
 
 void RegisterStationDialogs() {
     RegisterAboutDialog();
@@ -28,4 +31,7 @@ void RegisterStationDialogs() {
     RegisterBagTareDialog();
     RegisterCalibrationDialog();
     RegisterNetWeightDialog();
+    RegisterCaseEntryDialog();
+    RegisterNewProductDialog();
+    RegisterSpecCheckDialog();
 }

@@ -96,7 +96,7 @@ bool ChooseAction(int chosen, TdbfServ* dbf) {
         recordChosen(chosen, dbf);
         return true;
     case 'C':
-        return ChangeOver(previous, chosen);
+        return ChangeOver(previous, chosen, dbf);
     case 'E':
         endOfShift(chosen, dbf);
         return true;
