@@ -78,7 +78,11 @@ bool TfrmCaseEntry::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                cmdOK->setFocus(); // leaving the box adds the entry
+                // On to "&OK", which leaves the box: the entry is added now (adding it
+                // again when the focus goes gives the same total). A refused entry
+                // keeps the focus in the box.
+                txtCasesProducedExit();
+                if (!txtCasesProduced->text().isEmpty()) cmdOK->setFocus();
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && !m_closing && isVisible()) {
