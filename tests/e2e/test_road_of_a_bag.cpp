@@ -1,6 +1,7 @@
 // The road of one bag, end to end: the scale simulator on a pseudo-terminal, the
 // station's main window with its real database and DBF server, a product running, its
 // label format in the labeller and a label for each label cycle.
+#include "ChangeOverRoad.h"
 #include "DbfServer.h"
 #include "DeviceSim.h"
 #include "Pty.h"
@@ -16,18 +17,23 @@
 #include "data/uDbfServ.h"
 #include "labels/uPrint.h"
 #include "weighing/fFilAdj.h"
+#include "weighing/fNetWgt.h"
 #include "weighing/fTrendChart.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fAction.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -60,24 +66,52 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ASSERT_TRUE(
         QFile::copy(SourceDir() + "/plant/demo-labels/04711.dwn", files.Dir() + "/netw/labels/04711.dwn"));
     SetStationClock([] { return QDateTime(QDate(2026, 12, 12), QTime(4, 57)); });
-    ScriptedPrompter prompts; // nothing may ask the operator anything here
+    ScriptedPrompter prompts;
+    ScriptedDialogs dialogs;
     ASSERT_TRUE(Open());
     ASSERT_TRUE(station().Comm1->IsOpen());
     ASSERT_TRUE(station().DbfClient()->WaitConnected(3000));
-
-    // A product running, as the change-over leaves it: 4711, 454 g, bag 14 g.
-    Workflow().CurrentSpec.LoadSpec(4711);
-    ASSERT_EQ(Workflow().CurrentSpec.ProdCode, 4711);
-    DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, 10);
-    Weighing().WeighLimits.Tare = 14;
-    Workflow().CurrentAction = FindActionByType('P');
-    Workflow().ChosenActionIndex = 1;
-    StationDisplay().SetText(TStationDisplay::Decl, "454.00");
     ASSERT_TRUE(WaitFor([] { return StationDisplay().Text(TStationDisplay::PStatus0) == "Ok"; }));
-    // F8: the product's format goes to the labeller; production (and labelling) runs.
-    window->mnuPFormat->trigger();
-    EXPECT_TRUE(window->mnuVprod->isEnabled());
+    Workflow().OperatorInitials = "JD";
+    Workflow().QcReleasedThisSession = true;
+    StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
+
+    // The change-over to 4711 (454 g), the empty bag (14 g) on the scale meanwhile.
+    QProcess tare;
+    tare.setProcessChannelMode(QProcess::ForwardedChannels);
+    tare.start(SimPath(), {"scale", "--port", pty.DeviceEnd(), "--type", "Sartorius", "--left", "14.0",
+                           "--right", "14.0", "--tare", "0", "--fixed", "--bpm", "600", "--count", "300"});
+    ASSERT_TRUE(tare.waitForStarted());
+    dialogs.Expect<TActionRequest>(ChooseActionByKeys(FindActionByType('C')));
+    ChangeOverRoad road;
+    road.Product = 4711;
+    road.Fon = 8123;
+    road.WaitForScale = true;
+    road.Expect(dialogs, prompts);
+    window->mnuAction->trigger();
+    tare.kill();
+    tare.waitForFinished(3000);
+    dialogs.VerifyAllShown();
+    prompts.VerifyAllShown();
+    EXPECT_TRUE(window->mnuVprod->isEnabled()) << "the bag tare starts the product";
+    EXPECT_DOUBLE_EQ(Weighing().WeighLimits.Tare, 14);
     EXPECT_EQ(labeller.Lines("record").size(), 11) << "every record of 04711.dwn, each answered";
+    station().Activated(); // the window comes back after the dialogs: the chart starts again
+
+    // Production, with the net weight of a bag from each head.
+    dialogs.Expect<TActionRequest>(ChooseActionByKeys(1));
+    dialogs.Expect<TNetWeightRequest>([](TNetWeightRequest&) {
+        TfrmNetWgt dlg;
+        dlg.show();
+        Weighing().NetWeightDialog->SetLeftWeight("455.5");
+        Weighing().NetWeightDialog->SetRightWeight("454.5");
+        dlg.cboShift->setCurrentIndex(1);
+        QTest::keyClick(dlg.btnOkay, Qt::Key_Space);
+        return dlg.result() == QDialog::Accepted;
+    });
+    window->mnuAction->trigger();
+    dialogs.VerifyAllShown();
+    ASSERT_EQ(Workflow().CurrentAction, 1);
 
     QStringList heads;
     QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, window.get(),
@@ -128,4 +162,27 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
         (QStringList{"10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t453.2\t1",
                      "10\t454\t453.2\t1", "10\t454\t453.2\t1", "10\t454\t455\t0", "10\t454\t455\t0",
                      "10\t454\t455\t0", "10\t454\t453.2\t1", "10\t454\t453.2\t1", "10\t454\t453.2\t1"}));
+
+    // The road's own records: the change-over, the calibration (97) and production,
+    // the line clearance, the QC record of the run, the average weight and the net
+    // weights, here and on the plant's DBF server.
+    EXPECT_EQ(Rows("select act_ion, op_init, pro_duct, f_o_n from action order by rec_num"),
+              (QStringList{"4\tJD\t0\t8123", "97\tJD\t4711\t8123", "1\tJD\t4711\t8123"}));
+    EXPECT_EQ(Rows("select machine, act_ion, operator, pro_duct from action_det"),
+              (QStringList{"10\t1\tJane Doe\t4711"}));
+    EXPECT_EQ(Rows("select dat_e, tim_e, op_name, line_clr, pro_duct, f_o_n, mach_no from lineclr"),
+              (QStringList{"2026-12-12\t457\tJane Doe\tYes\t4711\t8123\t10"}));
+    EXPECT_EQ(Rows("select machine_no, product, machine_op, `release`, decl_wt, tare_wgt, memo from qc_prod"),
+              (QStringList{"10\t4711\tJane Doe\t0\t454\t14\tNone"}));
+    EXPECT_EQ(Rows("select mach_no, prod_code, decl_wt from avgwgt"), (QStringList{"10\t4711\t454"}));
+    EXPECT_EQ(
+        Rows(
+            "select mach_no, prod_uct, decl_wt, lt_wgt, rt_wgt, bag_wgt, shif_t, op_init, f_o_n from netwgt"),
+        (QStringList{"10\t4711\t454\t455.5\t454.5\t14\t1\tJD\t8123"}));
+    TdbfServ plant("127.0.0.1", dbf.Port());
+    ASSERT_TRUE(plant.WaitConnected(3000));
+    TStringListDbf avg;
+    ASSERT_TRUE(plant.ReadRecord("avgwgt", 10, avg));
+    EXPECT_EQ(DbfInt(avg, "prod_code"), 4711);
+    EXPECT_EQ(DbfValue(avg, "decl_wt").trimmed(), "454.00");
 }
