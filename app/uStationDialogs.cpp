@@ -7,6 +7,7 @@
 #include "weighing/fFilAdj.h"
 #include "weighing/fScale.h"
 #include "weighing/fWarning.h"
+#include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
 #include "workflow/fSearch.h"
 
@@ -20,4 +21,5 @@ void RegisterStationDialogs() {
     RegisterBatchDialog();
     RegisterEmptyLabellerDialog();
     RegisterTestBarcodeDialog();
+    RegisterLoginDialog();
 }

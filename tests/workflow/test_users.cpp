@@ -1,6 +1,14 @@
 // The station's users on the real database: what is stored for a password, how a
-// typed password finds its user, and the plant's older rows.
+// typed password finds its user, the plant's older rows, and the login's steps.
+#include "DbfServer.h"
+#include "ScriptedPrompter.h"
 #include "Users.h"
+
+#include "base/uDisplay.h"
+#include "data/uDbfServ.h"
+#include "weighing/uWeighState.h"
+#include "workflow/fLogin.h"
+#include "workflow/uWorkState.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -307,4 +315,133 @@ TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
                               "order by username");
     EXPECT_EQ(rows, (QStringList{"Jane Doe\t0", "Supervisor\t1"}));
     EXPECT_EQ(Server().Query(plant, "select count(*) from vorn_site"), QStringList{"1"});
+}
+
+// --- The login's steps, without the dialog ---
+
+namespace {
+class Login : public UsersTest {
+protected:
+    void SetUp() override {
+        UsersTest::SetUp();
+        AddUser("Jane Doe", "1234", false, "JD");
+        AddUser("Supervisor", "PLANT", true, "SV");
+        loggedOut();
+    }
+    // As the station is while nobody is logged in, with a product left running.
+    static void loggedOut() {
+        Workflow().OperatorInitials.clear();
+        Workflow().CurrentAction = -1;
+        TStationDisplay& d = StationDisplay();
+        d.SetText(TStationDisplay::Operator, "F2 to Login");
+        for (TCommand c : {TCommand::MachineSpecs, TCommand::Batch, TCommand::Passwords, TCommand::Settings,
+                           TCommand::Admin})
+            d.SetCommandEnabled(c, false);
+        d.SetProductRunning(true);
+    }
+    static bool enabled(TCommand c) { return StationDisplay().Command(c).Enabled; }
+    ScriptedPrompter prompts;
+};
+} // namespace
+
+TEST_F(Login, TheRightPasswordMakesItsUserTheOperator) {
+    const struct {
+        const char* Typed;
+        const char* Operator;
+        const char* Initials;
+        bool Super;
+    } cases[] = {{"1234", "Jane Doe", "JD", false},
+                 {"plant", "Supervisor", "SV", true},
+                 {"PLANT", "Supervisor", "SV", true}};
+    for (const auto& c : cases) {
+        loggedOut();
+        const TLoginCheck check = ChkLogin(c.Typed, nullptr);
+        EXPECT_TRUE(check.LoggedIn) << c.Typed;
+        EXPECT_FALSE(check.ClearPassword);
+        EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), c.Operator);
+        EXPECT_EQ(Workflow().OperatorInitials, c.Initials);
+        EXPECT_TRUE(enabled(TCommand::MachineSpecs));
+        EXPECT_TRUE(enabled(TCommand::Batch));
+        EXPECT_FALSE(enabled(TCommand::Product)) << "a product comes with the change-over";
+        EXPECT_FALSE(StationDisplay().ProductRunning());
+        for (TCommand cmd : {TCommand::Passwords, TCommand::Settings, TCommand::Admin})
+            EXPECT_EQ(enabled(cmd), c.Super) << c.Typed << " command " << int(cmd);
+        EXPECT_EQ(Workflow().CurrentAction, 1) << "the start of shift";
+        EXPECT_EQ(Workflow().ActionList.at(Workflow().CurrentAction).ActionType, 'S');
+    }
+    EXPECT_TRUE(prompts.Seen().empty());
+}
+
+TEST_F(Login, AWrongPasswordAsksAgainAndChangesNothing) {
+    const char* wrong[] = {"wrong", " 1234", "1234 ", "", "12345"};
+    for (const char* typed : wrong) {
+        prompts.Expect("Re-Enter Password");
+        const TLoginCheck check = ChkLogin(typed, nullptr);
+        EXPECT_FALSE(check.LoggedIn) << typed;
+        EXPECT_TRUE(check.ClearPassword) << typed;
+    }
+    ASSERT_EQ(prompts.Seen().size(), 5u);
+    for (const TPromptRecord& p : prompts.Seen()) {
+        EXPECT_EQ(p.Text, "Re-Enter Password");
+        EXPECT_EQ(p.Kind, TMsgKind::Warning);
+        EXPECT_EQ(p.Buttons, TMsgButtons::Ok);
+    }
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "F2 to Login");
+    EXPECT_EQ(Workflow().OperatorInitials, "");
+    EXPECT_EQ(Workflow().CurrentAction, -1);
+    EXPECT_FALSE(enabled(TCommand::MachineSpecs));
+    EXPECT_TRUE(StationDisplay().ProductRunning());
+
+    // Nor does a database out of reach let anybody in.
+    TCbase gone("127.0.0.1", Schema(), "vorn", "x", 1);
+    TCbase* shared = SetCbase(&gone);
+    prompts.Expect("Re-Enter Password");
+    EXPECT_FALSE(ChkLogin("1234", nullptr).LoggedIn);
+    SetCbase(shared);
+}
+
+TEST_F(Login, ARowWithoutAUserNameLogsNobodyInButTheRestOfTheLoginHappens) {
+    AddUser("", "NOBODY", true, "NB");
+    StationDisplay().SetText(TStationDisplay::Operator, "Someone");
+    const TLoginCheck check = ChkLogin("nobody", nullptr);
+    EXPECT_FALSE(check.LoggedIn);
+    EXPECT_FALSE(check.ClearPassword);
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "");
+    EXPECT_EQ(Workflow().OperatorInitials, "NB");
+    EXPECT_TRUE(enabled(TCommand::MachineSpecs));
+    EXPECT_TRUE(enabled(TCommand::Passwords));
+    EXPECT_EQ(Workflow().CurrentAction, 1);
+}
+
+TEST_F(Login, Machine18WritesTheShiftsActionIntoThePlantsDowntimeFields) {
+    DbfServerProcess dbf;
+    ASSERT_TRUE(dbf.Start());
+    TdbfServ plant("127.0.0.1", dbf.Port());
+    ASSERT_TRUE(plant.WaitConnected(3000));
+    const struct {
+        int Machine;
+        int Action; // the start of shift in the machine's action list
+        bool Written;
+    } cases[] = {{5, 1, false}, {18, 0, true}};
+    for (const auto& c : cases) {
+        TStringListDbf before;
+        DbfAddInt(before, "DT_101", 77);
+        DbfAddInt(before, "DT_102", 77);
+        DbfAddInt(before, "DT_103", 7);
+        ASSERT_TRUE(plant.WriteRecord("pkgst15", 1, before));
+        Shared().Setup.MachineNo = c.Machine;
+        LoadActions();
+        ASSERT_TRUE(ChkLogin("1234", &plant).LoggedIn);
+        EXPECT_EQ(Workflow().CurrentAction, c.Action);
+        TStringListDbf after;
+        ASSERT_TRUE(plant.ReadRecord("pkgst15", 1, after));
+        const int expected = c.Written ? c.Action : 77;
+        EXPECT_EQ(DbfInt(after, "DT_101"), expected) << "machine " << c.Machine;
+        EXPECT_EQ(DbfInt(after, "DT_102"), expected) << "machine " << c.Machine;
+        EXPECT_EQ(DbfInt(after, "DT_103"), 7) << "the other fields as they were";
+    }
+    // A plant server that does not answer holds no login back.
+    dbf.Stop();
+    EXPECT_TRUE(ChkLogin("1234", &plant).LoggedIn);
+    EXPECT_TRUE(ChkLogin("1234", nullptr).LoggedIn);
 }
