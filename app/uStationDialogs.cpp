@@ -9,6 +9,7 @@
 #include "weighing/fWarning.h"
 #include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
+#include "workflow/fPassw.h"
 #include "workflow/fSearch.h"
 
 void RegisterStationDialogs() {
@@ -22,4 +23,5 @@ void RegisterStationDialogs() {
     RegisterEmptyLabellerDialog();
     RegisterTestBarcodeDialog();
     RegisterLoginDialog();
+    RegisterPasswordsDialog();
 }

@@ -1,5 +1,5 @@
-// The login dialog, offscreen, driven by keys as an operator does, on the real
-// database and our DBF server.
+// The login dialog and the user maintenance screen, offscreen, driven by keys and
+// menu items as an operator does, on the real database and our DBF server.
 #include "DbfServer.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
@@ -10,10 +10,12 @@
 #include "data/uDbfServ.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fLogin.h"
+#include "workflow/fPassw.h"
 #include "workflow/uWorkState.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -203,4 +205,293 @@ TEST_F(LoginForm, TheStationsHostShowsTheDialogModallyAndGivesItsResult) {
         EXPECT_EQ(RunDialog(login), c.Result) << c.Keys;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "freed";
     }
+}
+
+// --- The user maintenance screen ---
+
+namespace {
+class PasswordScreen : public UsersTest {
+protected:
+    static void show(TfrmPassword& screen) {
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    }
+    static void retype(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, text);
+    }
+    static void fill(TfrmPassword& s, const QString& name, const QString& password, const QString& initials) {
+        retype(s.txtUserName, name);
+        retype(s.txtPassword, password);
+        retype(s.txtInitials, initials);
+    }
+    static bool fieldsEnabled(const TfrmPassword& s) {
+        return s.txtPassword->isEnabled() && s.txtInitials->isEnabled() && s.chkSuperUser->isEnabled() &&
+               s.mnuSave->isEnabled() && s.mnuDelete->isEnabled() && s.mnuNext->isEnabled() &&
+               s.mnuPrevious->isEnabled();
+    }
+    static bool fieldsDisabled(const TfrmPassword& s) {
+        return !s.txtUserName->isEnabled() && !s.txtPassword->isEnabled() && !s.txtInitials->isEnabled() &&
+               !s.chkSuperUser->isEnabled() && !s.mnuSave->isEnabled() && !s.mnuDelete->isEnabled() &&
+               !s.mnuNext->isEnabled() && !s.mnuPrevious->isEnabled();
+    }
+    static QColor base(const QLineEdit* box) { return box->palette().color(QPalette::Base); }
+    static QString messageOf(const QStringList& lines) {
+        QString list;
+        for (const QString& l : lines)
+            list += l + "\r\n";
+        return "Some errors were found on this Password Screen:\r\n\r\n" + list +
+               "\r\nPlease correct the situation before saving.";
+    }
+    ScriptedPrompter prompts;
+};
+} // namespace
+
+TEST_F(PasswordScreen, ItsControlsAndMenus) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    TfrmPassword screen;
+    show(screen);
+    EXPECT_EQ(screen.windowTitle(), "Password File ...");
+    const struct {
+        const char* Name;
+        const char* Text;
+    } items[] = {{"mnuSave", "Save"},         {"mnuExit", "Exit"}, {"mnuNext", "Next"},
+                 {"mnuPrevious", "Previous"}, {"mnuAdd", "Add"},   {"mnuDelete", "&Delete"}};
+    for (const auto& i : items) {
+        auto* a = screen.findChild<QAction*>(i.Name);
+        ASSERT_NE(a, nullptr) << i.Name;
+        EXPECT_EQ(a->text(), i.Text);
+    }
+    EXPECT_EQ(screen.findChild<QCheckBox*>("chkSuperUser")->text(), "Super User");
+    EXPECT_EQ(screen.txtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(screen.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                     screen.txtPassword),
+              '*');
+    screen.mnuAdd->trigger();
+    QTest::keyClicks(screen.txtUserName, QString(25, 'n'));
+    QTest::keyClicks(screen.txtInitials, "ABCDEF");
+    EXPECT_EQ(screen.txtUserName->text().size(), 20);
+    EXPECT_EQ(screen.txtInitials->text(), "ABCD");
+    screen.mnuExit->trigger();
+    EXPECT_FALSE(screen.isVisible());
+}
+
+TEST_F(PasswordScreen, WithNoUsersTheFieldsAreDisabledAndTheFirstSaveShowsTheNewUser) {
+    TfrmPassword screen;
+    show(screen);
+    EXPECT_TRUE(fieldsDisabled(screen));
+    EXPECT_TRUE(screen.mnuAdd->isEnabled());
+    for (QLineEdit* box : {screen.txtUserName, screen.txtPassword, screen.txtInitials})
+        EXPECT_EQ(base(box), QColor(192, 192, 192)) << "silver when disabled";
+    screen.mnuNextClick();
+    screen.mnuPreviousClick();
+    EXPECT_TRUE(fieldsDisabled(screen));
+
+    QTest::keyClick(&screen, Qt::Key_N, Qt::ControlModifier); // Add
+    EXPECT_TRUE(screen.Adding());
+    EXPECT_TRUE(fieldsEnabled(screen));
+    EXPECT_TRUE(screen.txtUserName->isEnabled());
+    EXPECT_TRUE(screen.txtUserName->hasFocus());
+    EXPECT_NE(base(screen.txtUserName), QColor(192, 192, 192));
+    EXPECT_EQ(screen.mnuDelete->text(), "Cance&l");
+    QTest::keyClicks(screen.txtUserName, " Jane Doe ");
+    QTest::keyClick(screen.txtUserName, Qt::Key_Tab);
+    QTest::keyClicks(screen.txtPassword, "1234");
+    QTest::keyClick(screen.txtPassword, Qt::Key_Tab);
+    QTest::keyClicks(screen.txtInitials, "JD");
+    QTest::keyClick(screen.txtInitials, Qt::Key_Tab);
+    ASSERT_TRUE(screen.chkSuperUser->hasFocus());
+    QTest::keyClick(screen.chkSuperUser, Qt::Key_Space);
+    QTest::keyClick(&screen, Qt::Key_S, Qt::ControlModifier); // Save
+
+    EXPECT_EQ(Rows("select username, superuser, initials from password"), QStringList{"Jane Doe\t1\tJD"});
+    EXPECT_EQ(StoredPassword("Jane Doe"), HashOf("1234"));
+    EXPECT_FALSE(screen.Adding());
+    EXPECT_EQ(screen.mnuDelete->text(), "&Delete");
+    EXPECT_TRUE(screen.mnuAdd->isEnabled());
+    EXPECT_EQ(screen.txtUserName->text(), "Jane Doe");
+    EXPECT_FALSE(screen.txtUserName->isEnabled());
+    EXPECT_TRUE(fieldsEnabled(screen));
+    EXPECT_EQ(screen.txtInitials->text(), "JD");
+    EXPECT_TRUE(screen.chkSuperUser->isChecked());
+    EXPECT_FALSE(screen.txtPassword->text().isEmpty()) << "a stored password is shown as one";
+    EXPECT_FALSE(screen.txtPassword->text().contains("1234"));
+    EXPECT_FALSE(screen.txtPassword->text().contains("argon2id"));
+}
+
+TEST_F(PasswordScreen, ASaveWithBlankBoxesListsEveryBlankOneAndSavesNothing) {
+    const struct {
+        const char* Name;
+        const char* Password;
+        const char* Initials;
+        QStringList Messages;
+    } cases[] = {
+        {"", "", "", {"\tUser Name  is blank.", "\tPassword is blank.", "\tInitials is blank."}},
+        {"   ", "pw", "AB", {"\tUser Name  is blank."}},
+        {"Ann", "  ", "AB", {"\tPassword is blank."}},
+        {"Ann", "pw", " ", {"\tInitials is blank."}},
+        {"", "pw", "", {"\tUser Name  is blank.", "\tInitials is blank."}},
+    };
+    TfrmPassword screen;
+    show(screen);
+    for (const auto& c : cases) {
+        screen.mnuAdd->trigger();
+        fill(screen, c.Name, c.Password, c.Initials);
+        prompts.Expect(messageOf(c.Messages));
+        screen.mnuSave->trigger();
+        ASSERT_FALSE(prompts.Seen().empty());
+        EXPECT_EQ(prompts.Seen().back().Text, messageOf(c.Messages));
+        EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Warning);
+        EXPECT_EQ(prompts.Seen().back().Buttons, TMsgButtons::Ok);
+        EXPECT_TRUE(screen.Adding()) << "still adding";
+    }
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"0"});
+}
+
+TEST_F(PasswordScreen, NextAndPreviousStopAtTheEnds) {
+    for (const char* name : {"Ann", "Bob", "Cid"})
+        AddUser(name, QString("pw ") + name, false, "XX");
+    TfrmPassword screen;
+    show(screen);
+    ASSERT_EQ(screen.Users().size(), 3);
+    const auto shown = [&] { return screen.txtUserName->text(); };
+    const auto at = [&](int i) { return screen.Users().at(i).UserName; };
+    EXPECT_EQ(screen.Position(), 0);
+    EXPECT_EQ(shown(), at(0));
+    QTest::keyClick(&screen, Qt::Key_PageUp); // Previous
+    EXPECT_EQ(screen.Position(), 0) << "no wrap-around at the first";
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(&screen, Qt::Key_PageDown); // Next
+    EXPECT_EQ(screen.Position(), 2) << "no wrap-around at the last";
+    EXPECT_EQ(shown(), at(2));
+    EXPECT_FALSE(screen.txtUserName->isEnabled());
+    screen.mnuPrevious->trigger();
+    EXPECT_EQ(screen.Position(), 1);
+    EXPECT_EQ(shown(), at(1));
+
+    // Moving on while adding gives the addition up.
+    screen.mnuAdd->trigger();
+    screen.mnuNext->trigger();
+    EXPECT_FALSE(screen.Adding());
+    EXPECT_EQ(screen.mnuDelete->text(), "&Delete");
+    EXPECT_EQ(screen.Position(), 2);
+    EXPECT_EQ(shown(), at(2));
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"3"});
+}
+
+TEST_F(PasswordScreen, AnUntouchedPasswordBoxKeepsTheStoredPassword) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    AddPlainUser("Old Timer", "plant", "OT");
+    TfrmPassword screen;
+    show(screen);
+    for (int i = 0; i < screen.Users().size(); ++i) {
+        const QString name = screen.txtUserName->text();
+        const QString before = StoredPassword(name);
+        retype(screen.txtInitials, "NEW");
+        screen.mnuSave->trigger();
+        EXPECT_EQ(StoredPassword(name), before) << name.toStdString();
+        EXPECT_EQ(screen.txtUserName->text(), name) << "the saved user is shown again";
+        EXPECT_EQ(screen.txtInitials->text(), "NEW");
+        screen.mnuNext->trigger();
+    }
+
+    // Emptied, the box is blank; typed into, it holds a new password (trimmed).
+    screen.mnuPrevious->trigger();
+    screen.mnuPrevious->trigger();
+    const QString name = screen.txtUserName->text();
+    screen.txtPassword->setFocus();
+    QTest::keyClick(screen.txtPassword, Qt::Key_Backspace);
+    EXPECT_EQ(screen.txtPassword->text(), "") << "the stand-in goes at once";
+    prompts.Expect(messageOf({"\tPassword is blank."}));
+    screen.mnuSave->trigger();
+    QTest::keyClicks(screen.txtPassword, " new pw ");
+    screen.mnuSave->trigger();
+    EXPECT_EQ(StoredPassword(name), HashOf("new pw"));
+
+    // The login does not trim: blanks typed around the password find nobody.
+    prompts.Expect("Re-Enter Password");
+    EXPECT_FALSE(ChkLogin(" new pw ", nullptr).LoggedIn);
+    EXPECT_TRUE(ChkLogin("NEW PW", nullptr).LoggedIn);
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), name);
+}
+
+TEST_F(PasswordScreen, DeleteAsksFirstAndInAddingModeCancelsTheAddition) {
+    AddUser("Ann", "a", false, "AN");
+    AddUser("Bob", "b", false, "BO");
+    TfrmPassword screen;
+    show(screen);
+    screen.mnuNext->trigger();
+    screen.mnuAdd->trigger();
+    EXPECT_EQ(screen.mnuDelete->text(), "Cance&l");
+    fill(screen, "Cid", "c", "CI");
+    screen.mnuDelete->trigger(); // no question: nothing is deleted
+    EXPECT_FALSE(screen.Adding());
+    EXPECT_EQ(screen.mnuDelete->text(), "&Delete");
+    EXPECT_EQ(screen.Position(), 0);
+    EXPECT_EQ(screen.txtUserName->text(), screen.Users().at(0).UserName);
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"2"});
+
+    prompts.Expect("Are you sure you would like to delete this User?", TMsgResult::No);
+    screen.mnuDelete->trigger();
+    EXPECT_EQ(prompts.Seen().back().Text, "Are you sure you would like to delete this User?");
+    EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Confirmation);
+    EXPECT_EQ(prompts.Seen().back().Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"2"});
+
+    const QString first = screen.txtUserName->text();
+    prompts.Expect("Are you sure", TMsgResult::Yes);
+    screen.mnuDelete->trigger();
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"1"});
+    EXPECT_NE(screen.txtUserName->text(), first);
+    EXPECT_EQ(screen.Position(), 0);
+
+    prompts.Expect("Are you sure", TMsgResult::Yes);
+    screen.mnuDelete->trigger();
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"0"});
+    EXPECT_TRUE(fieldsDisabled(screen));
+    EXPECT_EQ(screen.txtUserName->text(), "");
+    EXPECT_TRUE(screen.mnuAdd->isEnabled());
+}
+
+TEST_F(PasswordScreen, ARefusedSaveSaysSoAndKeepsWhatWasTyped) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    TfrmPassword screen;
+    show(screen);
+    const struct {
+        const char* Name;
+        const char* Password;
+        const char* Why;
+    } cases[] = {
+        {"Sam", "1234", "Another user already logs in with this password. Please choose another password."},
+        {"Jane Doe", "9999", "Duplicate entry"},
+    };
+    screen.mnuAdd->trigger();
+    for (const auto& c : cases) {
+        fill(screen, c.Name, c.Password, "SM");
+        prompts.Expect(QStringLiteral("The user was not saved.\r\n\r\n") + c.Why);
+        screen.mnuSave->trigger();
+        ASSERT_FALSE(prompts.Seen().empty());
+        EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Error);
+        EXPECT_FALSE(prompts.Seen().back().Text.contains("insert into")) << "no statement";
+        EXPECT_TRUE(screen.Adding());
+        EXPECT_EQ(screen.txtUserName->text(), c.Name);
+        EXPECT_EQ(screen.txtInitials->text(), "SM");
+    }
+    EXPECT_EQ(Rows("select username, initials from password"), QStringList{"Jane Doe\tJD"});
+}
+
+TEST_F(PasswordScreen, TheStationsHostShowsTheScreenModally) {
+    RegisterPasswordsDialog();
+    StationHost host;
+    QTimer::singleShot(0, [] {
+        auto* screen = qobject_cast<TfrmPassword*>(QApplication::activeModalWidget());
+        ASSERT_NE(screen, nullptr);
+        screen->mnuExit->trigger();
+    });
+    TPasswordsRequest passwords;
+    EXPECT_TRUE(RunDialog(passwords));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
