@@ -317,6 +317,33 @@ TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
     EXPECT_EQ(Server().Query(plant, "select count(*) from vorn_site"), QStringList{"1"});
 }
 
+TEST_F(Users, TheDemoPlantsUsersLogInWithThePasswordsTheDemoPrints) {
+    const QString demo = Schema() + "_demo";
+    ASSERT_TRUE(Server().Load(demo, {SourceDir() + "/db/schema.sql", SourceDir() + "/db/demo.sql"}));
+    TCbase db(Server().Settings(demo));
+    ASSERT_TRUE(db.IsConnected());
+    TCbase* shared = SetCbase(&db);
+    const struct {
+        const char* Typed;
+        const char* User;
+        bool Super;
+        const char* Initials;
+    } cases[] = {{"1234", "Jane Doe", false, "JD"}, {"plant", "Supervisor", true, "SV"}};
+    for (const auto& c : cases) {
+        TUser u;
+        EXPECT_TRUE(u.LoadByPassword(c.Typed)) << c.Typed;
+        EXPECT_EQ(u.UserName, c.User);
+        EXPECT_EQ(u.SuperUser, c.Super);
+        EXPECT_EQ(u.Initials, c.Initials);
+    }
+    SetCbase(shared);
+    QFile script(SourceDir() + "/scripts/demo");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    EXPECT_TRUE(text.contains("Jane Doe, password 1234"));
+    EXPECT_TRUE(text.contains("Supervisor, password PLANT"));
+}
+
 // --- The login's steps, without the dialog ---
 
 namespace {
