@@ -12,7 +12,9 @@
 #include "weighing/fWarning.h"
 #include "workflow/fAction.h"
 #include "workflow/fCaseEnt.h"
+#include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
+#include "workflow/fPassw.h"
 #include "workflow/fProduct.h"
 #include "workflow/fSearch.h"
 #include "workflow/fVorn.h"
@@ -34,4 +36,6 @@ void RegisterStationDialogs() {
     RegisterCaseEntryDialog();
     RegisterNewProductDialog();
     RegisterSpecCheckDialog();
+    RegisterLoginDialog();
+    RegisterPasswordsDialog();
 }

@@ -1,6 +1,6 @@
 -- Vorn station database: every table and column the station reads or writes.
 -- Column names keep the station's spelling. Texts are utf8mb4 with case-insensitive
--- collation (the login compares passwords without case).
+-- collation, but for the password hashes, which are compared exactly.
 SET NAMES utf8mb4;
 SET default_storage_engine = InnoDB;
 
@@ -91,9 +91,14 @@ CREATE TABLE `mspec` (
   PRIMARY KEY (`prod_code`)
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
+-- `password` holds the Argon2id hash of the upper-cased password, in its standard
+-- encoded form ("$argon2id$v=19$m=...,t=...,p=...$salt$hash") with the site's salt of
+-- `vorn_site`, so that the user of a typed password is found by one indexed lookup.
+-- A row of an older station may still hold the plain password: the login matches it
+-- without case, once, and rewrites it as a hash.
 CREATE TABLE `password` (
   `username` VARCHAR(30) NOT NULL DEFAULT '',
-  `password` VARCHAR(60) COLLATE utf8mb4_general_ci NOT NULL DEFAULT '',
+  `password` VARCHAR(255) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
   `superuser` INT NOT NULL DEFAULT 0,
   `initials` VARCHAR(10) NOT NULL DEFAULT '',
   PRIMARY KEY (`username`),
@@ -533,4 +538,13 @@ CREATE TABLE `vorn_delivered` (
   `delivered_at` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
   PRIMARY KEY (`queue_id`, `first_seq`),
   KEY `vorn_delivered_last` (`queue_id`, `last_seq`)
+) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- The station's own: settings of the whole site kept in its database rather than in
+-- each station's files. `password_salt` (16 random bytes in unpadded base64) salts
+-- every password hash of the site; the first station that needs it makes it.
+CREATE TABLE `vorn_site` (
+  `name` VARCHAR(64) NOT NULL,
+  `value` VARCHAR(255) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (`name`)
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;

@@ -6,6 +6,7 @@
 #include "data/uExpress.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fLogin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -255,6 +256,7 @@ TEST(ExampleSettings, HoldEveryKeyTheStationReads) {
     QList<QPair<QString, QStringList>> sections = BaseSettingSections();
     sections.append({"Scale Settings", ScaleSettingKeys()});
     sections.append({"Start Up", StartUpSettingKeys()});
+    sections.append({"Site", LoginSettingKeys()});
     int keys = 0;
     for (const auto& [section, names] : sections)
         for (QString key : names) {

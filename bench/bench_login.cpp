@@ -1,0 +1,111 @@
+// One login against a private server with 200 users in `password`: the lookup of a
+// typed password (its Argon2id hash, then the indexed query), beside the hash alone.
+// Also an unknown password, and the first login of a row an older station left in
+// plain text (found, then rewritten as a hash).
+//   bench_login DIR PORT SCHEMA [LOGINS]   (the server of scripts/mariadb in DIR)
+#include "Database.h"
+
+#include "data/uExpress.h"
+#include "workflow/uUser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+struct TFigures {
+    double Median = 0, Max = 0;
+};
+
+TFigures timeIt(int times, const std::function<bool()>& what, bool* allOk) {
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        *allOk = what() && *allOk;
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+// A stored form as real ones look, for the users nobody logs in as here.
+QString otherHash(const QString& saltText) {
+    QByteArray bytes(32, '\0');
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
+    return QStringLiteral("$argon2id$v=19$m=131072,t=3,p=1$") + saltText + QLatin1Char('$') +
+           QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_login DIR PORT SCHEMA [LOGINS]\n");
+        return 2;
+    }
+    PrivateDbServer server(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]));
+    const int logins = argc > 4 ? std::max(1, std::atoi(argv[4])) : 20;
+    TCbase db(server.Server().Settings(QString::fromLocal8Bit(argv[3])));
+    if (!db.IsConnected()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.ErrorText()));
+        return 1;
+    }
+    SetCbase(&db);
+    const QByteArray salt = SitePasswordSalt();
+    if (salt.isEmpty()) return 1;
+    const QString saltText = QString::fromLatin1(salt.toBase64(QByteArray::OmitTrailingEquals));
+    RunSql(QStringLiteral("delete from password"));
+    for (int i = 0; i < 199; ++i)
+        RunSql(QStringLiteral("insert into password (username, password, superuser, initials) values "
+                              "('User %1', '%2', 0, 'U%1')")
+                   .arg(QString::number(i), otherHash(saltText)));
+    TUser jane;
+    jane.UserName = QStringLiteral("Jane Doe");
+    jane.Initials = QStringLiteral("JD");
+    jane.NewPassword = QStringLiteral("1234");
+    if (!jane.SaveUser(true)) return 1;
+    std::printf("%d users in the table\n", 200);
+
+    bool ok = true;
+    const TFigures hash = timeIt(
+        logins, [&] { return !EncodePassword(QStringLiteral("1234"), salt).isEmpty(); }, &ok);
+    std::printf("the hash alone (Argon2id, t=3, m=128 MiB):  median %.1f ms, max %.1f ms\n", hash.Median,
+                hash.Max);
+    const TFigures found = timeIt(
+        logins,
+        [] {
+            TUser u;
+            return u.LoadByPassword(QStringLiteral("1234")) && u.UserName == QLatin1String("Jane Doe");
+        },
+        &ok);
+    std::printf("one login, the user found:                  median %.1f ms, max %.1f ms (goal <= 250 ms)\n",
+                found.Median, found.Max);
+    const TFigures unknown = timeIt(
+        logins, [] { return !TUser().LoadByPassword(QStringLiteral("no such password")); }, &ok);
+    std::printf("one login, nobody has the password:         median %.1f ms, max %.1f ms\n", unknown.Median,
+                unknown.Max);
+    // Rows an older station left, each logged in once.
+    for (int i = 0; i < logins; ++i)
+        RunSql(QStringLiteral("insert into password (username, password, superuser, initials) values "
+                              "('Old %1', 'old%1', 0, 'OT')")
+                   .arg(i));
+    int n = 0;
+    const TFigures legacy = timeIt(
+        logins,
+        [&n] {
+            TUser u;
+            return u.LoadByPassword(QStringLiteral("OLD%1").arg(n++)) && IsPasswordHash(u.Password);
+        },
+        &ok);
+    std::printf("first login of a plain row, rewritten:      median %.1f ms, max %.1f ms\n", legacy.Median,
+                legacy.Max);
+    SetCbase(nullptr);
+    if (!ok) std::fprintf(stderr, "a login did not give what it should\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,474 @@
+// The station's users on the real database: what is stored for a password, how a
+// typed password finds its user, the plant's older rows, and the login's steps.
+#include "DbfServer.h"
+#include "ScriptedPrompter.h"
+#include "Users.h"
+
+#include "base/uDisplay.h"
+#include "data/uDbfServ.h"
+#include "weighing/uWeighState.h"
+#include "workflow/fLogin.h"
+#include "workflow/uWorkState.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sodium.h>
+
+namespace {
+const QString kHashForm =
+    QStringLiteral("^\\$argon2id\\$v=19\\$m=131072,t=3,p=1\\$([A-Za-z0-9+/]{22})\\$[A-Za-z0-9+/]{43}$");
+
+TUser newUser(const QString& name, const QString& password, const QString& initials, bool superUser = false) {
+    TUser u;
+    u.UserName = name;
+    u.NewPassword = password;
+    u.Initials = initials;
+    u.SuperUser = superUser;
+    return u;
+}
+
+class Users : public UsersTest {};
+} // namespace
+
+TEST_F(Users, ASaveStoresAStandardArgon2idHashOfTheUpperCasedPasswordNeverThePassword) {
+    TUser u = newUser("Jane Doe", "Secret 1", "JD");
+    QString why;
+    ASSERT_TRUE(u.SaveUser(true, &why)) << why.toStdString();
+    const QString stored = StoredPassword("Jane Doe");
+    const auto m = QRegularExpression(kHashForm).match(stored);
+    ASSERT_TRUE(m.hasMatch()) << stored.toStdString();
+    EXPECT_EQ(m.captured(1), kTestSalt) << "the site's salt";
+    EXPECT_FALSE(stored.contains("ecret", Qt::CaseInsensitive));
+    EXPECT_EQ(u.Password, stored);
+    EXPECT_FALSE(u.NewPassword.has_value());
+    // Any Argon2id implementation verifies it: the standard encoded form.
+    const QByteArray encoded = stored.toLatin1();
+    EXPECT_EQ(crypto_pwhash_str_verify(encoded.constData(), "SECRET 1", 8), 0);
+    EXPECT_NE(crypto_pwhash_str_verify(encoded.constData(), "Secret 1", 8), 0) << "the upper-cased one";
+    EXPECT_EQ(Rows("select username, superuser, initials from password"), QStringList{"Jane Doe\t0\tJD"});
+}
+
+TEST_F(Users, ATypedPasswordFindsItsUserWithoutCaseButWithItsBlanks) {
+    AddUser("Jane Doe", "secret 1", false, "JD");
+    AddUser("Supervisor", "PLANT", true, "SV");
+    const struct {
+        const char* Typed;
+        const char* User; // nullptr: nobody
+    } cases[] = {
+        {"SECRET 1", "Jane Doe"}, {"secret 1", "Jane Doe"}, {"SeCrEt 1", "Jane Doe"}, {"plant", "Supervisor"},
+        {" SECRET 1", nullptr},   {"SECRET 1 ", nullptr},   {"SECRET  1", nullptr},   {"", nullptr},
+        {"PLANTS", nullptr},
+    };
+    for (const auto& c : cases) {
+        TUser u;
+        u.Initials = "stale";
+        const bool found = u.LoadByPassword(c.Typed);
+        EXPECT_EQ(found, c.User != nullptr) << c.Typed;
+        if (c.User) {
+            EXPECT_EQ(u.UserName, c.User) << c.Typed;
+            EXPECT_EQ(u.Password, HashOf(c.Typed));
+        } else {
+            EXPECT_EQ(u.UserName, "") << c.Typed;
+            EXPECT_EQ(u.Initials, "") << "cleared";
+            EXPECT_FALSE(u.SuperUser);
+            EXPECT_EQ(u.Password, c.Typed) << "the text looked for";
+        }
+    }
+    TUser s;
+    ASSERT_TRUE(s.LoadByPassword("PLANT"));
+    EXPECT_TRUE(s.SuperUser);
+    EXPECT_EQ(s.Initials, "SV");
+}
+
+TEST_F(Users, TheSiteSaltIsMadeOnFirstUseAndKeptInTheDatabase) {
+    ASSERT_TRUE(RunSql("delete from vorn_site"));
+    const QByteArray salt = SitePasswordSalt();
+    ASSERT_EQ(salt.size(), 16);
+    const QStringList rows = Rows("select `value` from vorn_site where `name`='password_salt'");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(QByteArray::fromBase64(rows.first().toLatin1()), salt);
+    EXPECT_EQ(SitePasswordSalt(), salt) << "made once";
+    TUser u = newUser("Jane Doe", "1234", "JD");
+    ASSERT_TRUE(u.SaveUser(true));
+    EXPECT_TRUE(StoredPassword("Jane Doe").contains("$" + rows.first() + "$"));
+
+    // Another station made it first: this one takes that one.
+    ASSERT_TRUE(RunSql("delete from vorn_site"));
+    ASSERT_TRUE(
+        RunSql(QStringLiteral("insert into vorn_site (`name`, `value`) values ('password_salt', '%1')")
+                   .arg(kTestSalt)));
+    EXPECT_EQ(SitePasswordSalt(), QByteArray("test-site-salt12"));
+    // A salt that is not 16 bytes finds nobody and stores nothing.
+    ASSERT_TRUE(RunSql("update vorn_site set `value`='c2hvcnQ' where `name`='password_salt'"));
+    EXPECT_TRUE(SitePasswordSalt().isEmpty());
+    TUser other = newUser("Omar Neil", "4321", "ON");
+    QString why;
+    EXPECT_FALSE(other.SaveUser(true, &why));
+    EXPECT_TRUE(why.contains("vorn_site")) << why.toStdString();
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"1"});
+}
+
+TEST_F(Users, APlainPasswordOfAnOlderStationLogsInOnceAndIsRewrittenAsAHash) {
+    AddPlainUser("Old Timer", "plant", "OT");
+    AddPlainUser("Second", "Qc Lab", "SE");
+    AddUser("Jane Doe", "1234", false, "JD");
+    const struct {
+        const char* Typed;
+        const char* User; // nullptr: nobody
+    } cases[] = {{"PLANT", "Old Timer"}, {"qc lab", "Second"}, {"PLAN", nullptr}, {"1234", "Jane Doe"}};
+    for (const auto& c : cases) {
+        TUser u;
+        EXPECT_EQ(u.LoadByPassword(c.Typed), c.User != nullptr) << c.Typed;
+        if (!c.User) continue;
+        EXPECT_EQ(u.UserName, c.User);
+        EXPECT_EQ(StoredPassword(c.User), HashOf(c.Typed)) << "rewritten as a hash";
+        EXPECT_EQ(u.Password, HashOf(c.Typed));
+        // From now on the hash finds the user.
+        TUser again;
+        EXPECT_TRUE(again.LoadByPassword(c.Typed)) << c.Typed;
+        EXPECT_EQ(again.UserName, c.User);
+    }
+    EXPECT_EQ(Rows("select count(*) from password where password not like '$argon2id$%'"), QStringList{"0"});
+    // The plain text is not the password any more, even typed exactly.
+    TUser u;
+    AddPlainUser("Third", "pw3", "TH");
+    ASSERT_TRUE(u.LoadByPassword("PW3"));
+    const QString hash = StoredPassword("Third");
+    EXPECT_FALSE(u.LoadByPassword(hash)) << "the stored text is no password";
+}
+
+TEST_F(Users, TextsAreStoredAsTypedWhateverQuotesOrPlaceholdersTheyHold) {
+    const QStringList names = {"Dan O'Hara", "Ann %1 Lee", "x' or '1'='1", "Back\\slash"};
+    for (const QString& name : names) {
+        TUser u = newUser(name, "pw " + name, "O'H");
+        QString why;
+        ASSERT_TRUE(u.SaveUser(true, &why)) << name.toStdString() << ": " << why.toStdString();
+    }
+    QVector<TUser> all;
+    TUser::LoadUsers(all);
+    QStringList loaded;
+    for (const TUser& u : all) {
+        loaded << u.UserName;
+        EXPECT_EQ(u.Initials, "O'H");
+    }
+    QStringList want = names;
+    want.sort();
+    loaded.sort();
+    EXPECT_EQ(loaded, want);
+    TUser found;
+    ASSERT_TRUE(found.LoadByPassword("pw Dan O'Hara"));
+    EXPECT_EQ(found.UserName, "Dan O'Hara");
+    found.Initials = "D'O";
+    ASSERT_TRUE(found.SaveUser(false));
+    EXPECT_EQ(Rows("select initials from password where username='Dan O''Hara'"), QStringList{"D'O"});
+    ASSERT_TRUE(TUser::DeleteUser("x' or '1'='1"));
+    EXPECT_EQ(Rows("select count(*) from password"), QStringList{"3"}) << "one row deleted, not all";
+}
+
+TEST_F(Users, ASecondUserWithAnotherUsersPasswordIsRefused) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    AddPlainUser("Old Timer", "plant", "OT");
+    const struct {
+        const char* Name;
+        const char* Password;
+        bool Adding;
+        bool Saved;
+    } cases[] = {
+        {"Omar Neil", "1234", true, false},  // Jane Doe's hash
+        {"Omar Neil", "Plant", true, false}, // the plain row, without case
+        {"Jane Doe", "1234", false, true},   // her own password again
+        {"Old Timer", "PLANT", false, true}, // his own, now as a hash
+        {"Omar Neil", "PLANT", true, false}, // his hash now
+        {"Omar Neil", "4321", true, true},   // free
+        {"Jane Doe", "4321", false, false},  // Omar Neil's now
+    };
+    for (const auto& c : cases) {
+        TUser u = newUser(c.Name, c.Password, "XX");
+        QString why;
+        EXPECT_EQ(u.SaveUser(c.Adding, &why), c.Saved) << c.Name << " " << c.Password;
+        if (!c.Saved) {
+            EXPECT_EQ(why,
+                      "Another user already logs in with this password. Please choose another password.");
+        }
+    }
+    EXPECT_EQ(Rows("select username, initials from password order by username"),
+              (QStringList{"Jane Doe\tXX", "Old Timer\tXX", "Omar Neil\tXX"}));
+    EXPECT_EQ(StoredPassword("Old Timer"), HashOf("PLANT"));
+    TUser jane;
+    ASSERT_TRUE(jane.LoadByPassword("1234"));
+    EXPECT_EQ(jane.UserName, "Jane Doe");
+}
+
+TEST_F(Users, AnUpdateWithoutANewPasswordKeepsTheStoredOne) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    AddPlainUser("Old Timer", "plant", "OT");
+    for (const char* name : {"Jane Doe", "Old Timer"}) {
+        const QString before = StoredPassword(name);
+        TUser u;
+        u.UserName = name;
+        u.Password = before;
+        u.Initials = "NEW";
+        u.SuperUser = true;
+        ASSERT_TRUE(u.SaveUser(false));
+        EXPECT_EQ(StoredPassword(name), before) << name;
+    }
+    EXPECT_EQ(Rows("select superuser, initials from password order by username"),
+              (QStringList{"1\tNEW", "1\tNEW"}));
+}
+
+TEST_F(Users, LoadUsersGivesEveryRowInTheServersOrderAndFreesTheOldOnes) {
+    AddUser("Zed", "z", false, "ZZ");
+    AddUser("Amy", "a", true, "AM");
+    QVector<TUser> list(5);
+    TUser::LoadUsers(list);
+    // The same statement, so that the server reads the rows the same way.
+    const QStringList order = Rows("SELECT * FROM password");
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].UserName, order[0].section('\t', 0, 0));
+    EXPECT_EQ(list[1].UserName, order[1].section('\t', 0, 0));
+    ASSERT_TRUE(TUser::DeleteUser("Zed"));
+    ASSERT_TRUE(TUser::DeleteUser("Nobody")) << "nothing to delete is no failure";
+    TUser::LoadUsers(list);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].UserName, "Amy");
+    EXPECT_TRUE(list[0].SuperUser);
+    EXPECT_EQ(list[0].Initials, "AM");
+    EXPECT_EQ(list[0].Password, HashOf("a"));
+}
+
+TEST_F(Users, ASaveThatFailsSaysWhyWithoutTheStatement) {
+    AddUser("Jane Doe", "1234", false, "JD");
+    TUser twin = newUser("Jane Doe", "5678", "J2");
+    QString why;
+    EXPECT_FALSE(twin.SaveUser(true, &why));
+    EXPECT_TRUE(why.contains("Duplicate entry")) << why.toStdString();
+    EXPECT_FALSE(why.contains("argon2id")) << "no hash in a message";
+    EXPECT_TRUE(twin.NewPassword.has_value()) << "kept for another try";
+
+    // The database out of reach: nobody logs in, nothing is saved.
+    TCbase gone("127.0.0.1", Schema(), "vorn", "x", 1);
+    TCbase* shared = SetCbase(&gone);
+    TUser u;
+    EXPECT_FALSE(u.LoadByPassword("1234"));
+    TUser other = newUser("Omar Neil", "4321", "ON");
+    EXPECT_FALSE(other.SaveUser(true, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(TUser::DeleteUser("Jane Doe", &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(why.contains("delete from")) << why.toStdString();
+    SetCbase(shared);
+    EXPECT_EQ(Rows("select username from password"), QStringList{"Jane Doe"});
+}
+
+TEST(UsersText, UpperCaseTouchesOnlyTheLettersAToZ) {
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {
+        {"abc xyz", "ABC XYZ"}, {" a1b2 ", " A1B2 "}, {"\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(UpperCaseAZ(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
+    EXPECT_TRUE(IsPasswordHash("$argon2id$v=19$m=1,t=1,p=1$a$b"));
+    EXPECT_FALSE(IsPasswordHash("argon2id"));
+    EXPECT_TRUE(EncodePassword("X", "short").isEmpty()) << "a salt of 16 bytes or nothing";
+}
+
+// A plant database as the older stations keep it, brought up to date by the upgrade
+// script: its users log in with their passwords and are hashed as they do.
+TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
+    QTemporaryDir dir;
+    QFile old(dir.filePath("plant.sql"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(
+        "CREATE TABLE `password` (`username` VARCHAR(30) NOT NULL DEFAULT '', `password` VARCHAR(60) "
+        "COLLATE utf8mb4_general_ci NOT NULL DEFAULT '', `superuser` INT NOT NULL DEFAULT 0, `initials` "
+        "VARCHAR(10) NOT NULL DEFAULT '', PRIMARY KEY (`username`)) DEFAULT CHARSET=utf8mb4;\n"
+        "INSERT INTO `password` VALUES ('Supervisor', 'plant', 1, 'SV'), ('Jane Doe', '1234', 0, 'JD');\n");
+    old.close();
+    const QString upgrade = SourceDir() + "/db/upgrade/password-hashes.sql";
+    const QString plant = Schema() + "_plant";
+    ASSERT_TRUE(Server().Load(plant, {old.fileName(), upgrade}));
+    QFile script(upgrade);
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Server().Run({plant}, script.readAll())) << "a second run changes nothing";
+    EXPECT_EQ(Server().Query(plant, "select collation_name, character_maximum_length from "
+                                    "information_schema.columns where table_schema=database() and "
+                                    "table_name='password' and column_name='password'"),
+              QStringList{"utf8mb4_bin\t255"});
+    EXPECT_EQ(Server().Query(plant,
+                             "select count(*) from information_schema.statistics where "
+                             "table_schema=database() and table_name='password' and column_name='password'"),
+              QStringList{"1"});
+
+    TCbase db(Server().Settings(plant));
+    ASSERT_TRUE(db.IsConnected());
+    TCbase* shared = SetCbase(&db);
+    TUser u;
+    EXPECT_TRUE(u.LoadByPassword("PLANT"));
+    EXPECT_EQ(u.UserName, "Supervisor");
+    EXPECT_TRUE(IsPasswordHash(u.Password));
+    EXPECT_TRUE(u.LoadByPassword("PLANT")) << "and again, by its hash";
+    SetCbase(shared);
+    const QStringList rows =
+        Server().Query(plant, "select username, password like '$argon2id$%' from password "
+                              "order by username");
+    EXPECT_EQ(rows, (QStringList{"Jane Doe\t0", "Supervisor\t1"}));
+    EXPECT_EQ(Server().Query(plant, "select count(*) from vorn_site"), QStringList{"1"});
+}
+
+TEST_F(Users, TheDemoPlantsUsersLogInWithThePasswordsTheDemoPrints) {
+    const QString demo = Schema() + "_demo";
+    ASSERT_TRUE(Server().Load(demo, {SourceDir() + "/db/schema.sql", SourceDir() + "/db/demo.sql"}));
+    TCbase db(Server().Settings(demo));
+    ASSERT_TRUE(db.IsConnected());
+    TCbase* shared = SetCbase(&db);
+    const struct {
+        const char* Typed;
+        const char* User;
+        bool Super;
+        const char* Initials;
+    } cases[] = {{"1234", "Jane Doe", false, "JD"}, {"plant", "Supervisor", true, "SV"}};
+    for (const auto& c : cases) {
+        TUser u;
+        EXPECT_TRUE(u.LoadByPassword(c.Typed)) << c.Typed;
+        EXPECT_EQ(u.UserName, c.User);
+        EXPECT_EQ(u.SuperUser, c.Super);
+        EXPECT_EQ(u.Initials, c.Initials);
+    }
+    SetCbase(shared);
+    QFile script(SourceDir() + "/scripts/demo");
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(script.readAll());
+    EXPECT_TRUE(text.contains("Jane Doe, password 1234"));
+    EXPECT_TRUE(text.contains("Supervisor, password PLANT"));
+}
+
+// --- The login's steps, without the dialog ---
+
+namespace {
+class Login : public UsersTest {
+protected:
+    void SetUp() override {
+        UsersTest::SetUp();
+        AddUser("Jane Doe", "1234", false, "JD");
+        AddUser("Supervisor", "PLANT", true, "SV");
+        loggedOut();
+    }
+    // As the station is while nobody is logged in, with a product left running.
+    static void loggedOut() {
+        Workflow().OperatorInitials.clear();
+        Workflow().CurrentAction = -1;
+        TStationDisplay& d = StationDisplay();
+        d.SetText(TStationDisplay::Operator, "F2 to Login");
+        for (TCommand c : {TCommand::MachineSpecs, TCommand::Batch, TCommand::Passwords, TCommand::Settings,
+                           TCommand::Admin})
+            d.SetCommandEnabled(c, false);
+        d.SetProductRunning(true);
+    }
+    static bool enabled(TCommand c) { return StationDisplay().Command(c).Enabled; }
+    ScriptedPrompter prompts;
+};
+} // namespace
+
+TEST_F(Login, TheRightPasswordMakesItsUserTheOperator) {
+    const struct {
+        const char* Typed;
+        const char* Operator;
+        const char* Initials;
+        bool Super;
+    } cases[] = {{"1234", "Jane Doe", "JD", false},
+                 {"plant", "Supervisor", "SV", true},
+                 {"PLANT", "Supervisor", "SV", true}};
+    for (const auto& c : cases) {
+        loggedOut();
+        const TLoginCheck check = ChkLogin(c.Typed, nullptr);
+        EXPECT_TRUE(check.LoggedIn) << c.Typed;
+        EXPECT_FALSE(check.ClearPassword);
+        EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), c.Operator);
+        EXPECT_EQ(Workflow().OperatorInitials, c.Initials);
+        EXPECT_TRUE(enabled(TCommand::MachineSpecs));
+        EXPECT_TRUE(enabled(TCommand::Batch));
+        EXPECT_FALSE(enabled(TCommand::Product)) << "a product comes with the change-over";
+        EXPECT_FALSE(StationDisplay().ProductRunning());
+        for (TCommand cmd : {TCommand::Passwords, TCommand::Settings, TCommand::Admin})
+            EXPECT_EQ(enabled(cmd), c.Super) << c.Typed << " command " << int(cmd);
+        EXPECT_EQ(Workflow().CurrentAction, 1) << "the start of shift";
+        EXPECT_EQ(Workflow().ActionList.at(Workflow().CurrentAction).ActionType, 'S');
+    }
+    EXPECT_TRUE(prompts.Seen().empty());
+}
+
+TEST_F(Login, AWrongPasswordAsksAgainAndChangesNothing) {
+    const char* wrong[] = {"wrong", " 1234", "1234 ", "", "12345"};
+    for (const char* typed : wrong) {
+        prompts.Expect("Re-Enter Password");
+        const TLoginCheck check = ChkLogin(typed, nullptr);
+        EXPECT_FALSE(check.LoggedIn) << typed;
+        EXPECT_TRUE(check.ClearPassword) << typed;
+    }
+    ASSERT_EQ(prompts.Seen().size(), 5u);
+    for (const TPromptRecord& p : prompts.Seen()) {
+        EXPECT_EQ(p.Text, "Re-Enter Password");
+        EXPECT_EQ(p.Kind, TMsgKind::Warning);
+        EXPECT_EQ(p.Buttons, TMsgButtons::Ok);
+    }
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "F2 to Login");
+    EXPECT_EQ(Workflow().OperatorInitials, "");
+    EXPECT_EQ(Workflow().CurrentAction, -1);
+    EXPECT_FALSE(enabled(TCommand::MachineSpecs));
+    EXPECT_TRUE(StationDisplay().ProductRunning());
+
+    // Nor does a database out of reach let anybody in.
+    TCbase gone("127.0.0.1", Schema(), "vorn", "x", 1);
+    TCbase* shared = SetCbase(&gone);
+    prompts.Expect("Re-Enter Password");
+    EXPECT_FALSE(ChkLogin("1234", nullptr).LoggedIn);
+    SetCbase(shared);
+}
+
+TEST_F(Login, ARowWithoutAUserNameLogsNobodyInButTheRestOfTheLoginHappens) {
+    AddUser("", "NOBODY", true, "NB");
+    StationDisplay().SetText(TStationDisplay::Operator, "Someone");
+    const TLoginCheck check = ChkLogin("nobody", nullptr);
+    EXPECT_FALSE(check.LoggedIn);
+    EXPECT_FALSE(check.ClearPassword);
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "");
+    EXPECT_EQ(Workflow().OperatorInitials, "NB");
+    EXPECT_TRUE(enabled(TCommand::MachineSpecs));
+    EXPECT_TRUE(enabled(TCommand::Passwords));
+    EXPECT_EQ(Workflow().CurrentAction, 1);
+}
+
+TEST_F(Login, Machine18WritesTheShiftsActionIntoThePlantsDowntimeFields) {
+    DbfServerProcess dbf;
+    ASSERT_TRUE(dbf.Start());
+    TdbfServ plant("127.0.0.1", dbf.Port());
+    ASSERT_TRUE(plant.WaitConnected(3000));
+    const struct {
+        int Machine;
+        int Action; // the start of shift in the machine's action list
+        bool Written;
+    } cases[] = {{5, 1, false}, {18, 0, true}};
+    for (const auto& c : cases) {
+        TStringListDbf before;
+        DbfAddInt(before, "DT_101", 77);
+        DbfAddInt(before, "DT_102", 77);
+        DbfAddInt(before, "DT_103", 7);
+        ASSERT_TRUE(plant.WriteRecord("pkgst15", 1, before));
+        Shared().Setup.MachineNo = c.Machine;
+        LoadActions();
+        ASSERT_TRUE(ChkLogin("1234", &plant).LoggedIn);
+        EXPECT_EQ(Workflow().CurrentAction, c.Action);
+        TStringListDbf after;
+        ASSERT_TRUE(plant.ReadRecord("pkgst15", 1, after));
+        const int expected = c.Written ? c.Action : 77;
+        EXPECT_EQ(DbfInt(after, "DT_101"), expected) << "machine " << c.Machine;
+        EXPECT_EQ(DbfInt(after, "DT_102"), expected) << "machine " << c.Machine;
+        EXPECT_EQ(DbfInt(after, "DT_103"), 7) << "the other fields as they were";
+    }
+    // A plant server that does not answer holds no login back.
+    dbf.Stop();
+    EXPECT_TRUE(ChkLogin("1234", &plant).LoggedIn);
+    EXPECT_TRUE(ChkLogin("1234", nullptr).LoggedIn);
+}
