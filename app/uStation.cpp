@@ -16,6 +16,7 @@
 #include "weighing/uScale.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fLogin.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
@@ -157,6 +158,14 @@ void TStation::Activated() {
         ResetChart();
         Weighing().ChartResetPending = false;
     }
+}
+
+bool TStation::LoginOperator() {
+    TLoginRequest login;
+    if (!RunDialog(login)) return false;
+    Workflow().CurrentAction = FindActionByType(' ');
+    Workflow().QcReleasedThisSession = true;
+    return true;
 }
 
 void TStation::InitStation() {

@@ -51,6 +51,9 @@ public:
     void ChangeHead();
     // The window was activated: a chart reset a bag tare asked for is done now.
     void Activated();
+    // The login dialog; after a login the shift's first action ("blank") is current
+    // and the QC gate lets this session's change-over through. False when cancelled.
+    bool LoginOperator();
 
     // Closing: with the database connected the operator is asked; on OK the timers
     // and ports stop. True when the station may close.

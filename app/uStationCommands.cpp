@@ -19,7 +19,9 @@
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
 #include "workflow/fCaseEnt.h"
+#include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
+#include "workflow/fPassw.h"
 #include "workflow/fVorn.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
@@ -66,9 +68,14 @@ void TStation::Execute(TCommand command) {
             // The end-of-shift action logs the operator out.
             if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'E') ResetOperator();
         }
-        // With nobody logged in, the activation handler starts the login.
         Activated();
+        if (w.OperatorInitials.isEmpty()) LoginOperator();
         break;
+    case TCommand::Passwords: {
+        TPasswordsRequest users;
+        RunDialog(users);
+        break;
+    }
     case TCommand::CaseEntry:
         if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'P' && Weighing().ProductionSamples >= 5) {
             TCaseEntryRequest cases;

@@ -18,6 +18,7 @@
 #include "weighing/fScale.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
+#include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
 #include "workflow/uWorkState.h"
 
@@ -163,10 +164,20 @@ TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
     EXPECT_EQ(Workflow().CurrentAction, standby);
     EXPECT_EQ(Workflow().OperatorInitials, "JD");
     dialogs.Expect<TActionRequest>([&](TActionRequest&) { return ChooseAction(endOfShift, nullptr); });
+    // Logged out, the login comes next; cancelled here.
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) { return false; });
     station->Execute(TCommand::Action);
     EXPECT_TRUE(Workflow().OperatorInitials.isEmpty()) << "logged out";
     EXPECT_EQ(text(TStationDisplay::Operator), "");
     EXPECT_FALSE(command(TCommand::Batch).Enabled);
+    // F2 with nobody logged in opens the login, not the action dialog.
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+        Workflow().OperatorInitials = "ON";
+        return true;
+    });
+    station->Execute(TCommand::Action);
+    EXPECT_EQ(Workflow().CurrentAction, standby) << "after a login the blank action is current";
+    EXPECT_TRUE(Workflow().QcReleasedThisSession);
     ASSERT_TRUE(RecordsDelivered());
     EXPECT_EQ(Rows("select act_ion, op_init from action order by rec_num"),
               (QStringList{QString("%1\tJD").arg(standby), QString("%1\tJD").arg(endOfShift)}));

@@ -22,6 +22,7 @@
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
+#include "workflow/fLogin.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
@@ -72,9 +74,17 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ASSERT_TRUE(station().Comm1->IsOpen());
     ASSERT_TRUE(station().DbfClient()->WaitConnected(3000));
     ASSERT_TRUE(WaitFor([] { return StationDisplay().Text(TStationDisplay::PStatus0) == "Ok"; }));
-    Workflow().OperatorInitials = "JD";
-    Workflow().QcReleasedThisSession = true;
-    StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
+    // F2 with nobody logged in: the login; Jane Doe types her password.
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+        TfrmLogin dlg;
+        dlg.show();
+        QTest::keyClicks(dlg.txtPassword, "1234");
+        QTest::keyClick(dlg.txtPassword, Qt::Key_Return);
+        return dlg.result() == QDialog::Accepted;
+    });
+    window->mnuAction->trigger();
+    ASSERT_EQ(Workflow().OperatorInitials, "JD");
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "Jane Doe");
 
     // The change-over to 4711 (454 g), the empty bag (14 g) on the scale meanwhile.
     QProcess tare;
@@ -167,7 +177,7 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     // the line clearance, the QC record of the run, the average weight and the net
     // weights, here and on the plant's DBF server.
     EXPECT_EQ(Rows("select act_ion, op_init, pro_duct, f_o_n from action order by rec_num"),
-              (QStringList{"4\tJD\t0\t8123", "97\tJD\t4711\t8123", "1\tJD\t4711\t8123"}));
+              (QStringList{"0\tJD\t0\t0", "4\tJD\t0\t8123", "97\tJD\t4711\t8123", "1\tJD\t4711\t8123"}));
     EXPECT_EQ(Rows("select machine, act_ion, operator, pro_duct from action_det"),
               (QStringList{"10\t1\tJane Doe\t4711"}));
     EXPECT_EQ(Rows("select dat_e, tim_e, op_name, line_clr, pro_duct, f_o_n, mach_no from lineclr"),
