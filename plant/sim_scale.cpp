@@ -60,7 +60,15 @@ int RunScale(const QStringList& args) {
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Random seed."), QStringLiteral("n"),
                                   QStringLiteral("1"));
     const QCommandLineOption fixed(QStringLiteral("fixed"), QStringLiteral("Send the means without spread."));
-    p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed});
+    const QCommandLineOption emptyEvery(
+        QStringLiteral("empty-every"),
+        QStringLiteral("After every N bags the empty bag stays on the scale for a while (0: never)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption emptyHold(QStringLiteral("empty-hold"),
+                                       QStringLiteral("How long the empty bag stays on the scale (s)."),
+                                       QStringLiteral("s"), QStringLiteral("4"));
+    p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed, emptyEvery,
+                  emptyHold});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kScaleUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
@@ -71,12 +79,14 @@ int RunScale(const QStringList& args) {
     if (scaleType < 0) return UsageError(who, QStringLiteral("unknown scale type \"%1\"").arg(p.value(type)));
     constexpr double kAny = std::numeric_limits<double>::lowest();
     double means[2] = {}, sd = 0, tareG = 0;
-    long long perMinute = 0, perSet = 0, total = 0, badEvery = 0, seedNo = 0;
+    long long perMinute = 0, perSet = 0, total = 0, badEvery = 0, seedNo = 0, emptyN = 0;
+    double emptySeconds = 0;
     if (!NumberOption(p, left, kAny, means[0], who) || !NumberOption(p, right, kAny, means[1], who) ||
         !NumberOption(p, spread, 0.0, sd, who) || !NumberOption(p, tare, kAny, tareG, who) ||
         !NumberOption(p, bpm, 0LL, perMinute, who) || !NumberOption(p, set, 1LL, perSet, who) ||
         !NumberOption(p, count, 0LL, total, who) || !NumberOption(p, bad, 0LL, badEvery, who) ||
-        !NumberOption(p, seed, 0LL, seedNo, who))
+        !NumberOption(p, seed, 0LL, seedNo, who) || !NumberOption(p, emptyEvery, 0LL, emptyN, who) ||
+        !NumberOption(p, emptyHold, 0.0, emptySeconds, who))
         return 2;
     if (p.isSet(fixed)) sd = 0.0;
     const int fd = OpenDevice(p.value(port));
@@ -128,6 +138,17 @@ int RunScale(const QStringList& args) {
         }
         next += period;
         std::this_thread::sleep_until(next);
+        if (emptyN > 0 && (bag + 1) % emptyN == 0) {
+            // The operator puts an empty bag on the scale (for a bag tare): its weight
+            // is read again and again while it lies there.
+            const auto step = std::max(period, std::chrono::microseconds(200'000));
+            const auto frames = std::max<long long>(1, (long long)(emptySeconds * 1e6 / double(step.count())));
+            for (long long i = 0; i < frames; ++i) {
+                if (!WriteAll(fd, plant::MakeScaleFrame(scaleType, tareG, opt))) break;
+                next += step;
+                std::this_thread::sleep_until(next);
+            }
+        }
     }
     tcdrain(fd);
     ::close(fd);
