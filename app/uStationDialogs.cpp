@@ -4,6 +4,7 @@
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
+#include "records/fFilm.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
 #include "weighing/fFilAdj.h"
@@ -28,4 +29,5 @@ void RegisterStationDialogs() {
     RegisterBagTareDialog();
     RegisterCalibrationDialog();
     RegisterNetWeightDialog();
+    RegisterPackagingMaterialsDialog();
 }
