@@ -4,6 +4,7 @@
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
+#include "records/fFilm.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
 #include "weighing/fFilAdj.h"
@@ -38,4 +39,5 @@ void RegisterStationDialogs() {
     RegisterSpecCheckDialog();
     RegisterLoginDialog();
     RegisterPasswordsDialog();
+    RegisterPackagingMaterialsDialog();
 }

@@ -499,11 +499,12 @@ bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString
     r.Sql = text;
     r.EventSql = RenderServerTime(text, at);
     TDeliveryLink* l = link(r.Target);
-    // With the server idle, the record is on its way before it is written down: kept
-    // all the same, in the same moment, so nothing is lost should the server fail it.
+    // With the server idle, the record goes at once, but only once it is written down:
+    // a server on this machine can answer inside SendNow, and its answer strikes the
+    // record off the queue, which must already hold it.
     const bool now = l && l->CanSendNow();
-    if (now) l->SendNow(r);
     if (!m_queue.Add(r)) return false;
+    if (now) l->SendNow(r);
     emit changed();
     if (!l)
         qCWarning(lcDb) << "records for" << r.Target << "wait: no connection settings for that server";

@@ -94,6 +94,20 @@ TEST_F(RecordWriter, RecordsArriveOnceAndInOrderWithAMarkerPerBatch) {
     EXPECT_EQ(m_writer->StateText(), "Database: connected");
 }
 
+TEST_F(RecordWriter, ARecordSentToAnIdleServerLeavesTheQueueWhenItIsIn) {
+    // One at a time, each to an idle server: a server on this machine often answers
+    // before the writer is back, and no answer may find its record not yet kept.
+    ASSERT_TRUE(WaitFor([&] { return m_writer->IsUp(); }));
+    QStringList expected;
+    for (int i = 0; i < 30; ++i) {
+        write(QString::number(i));
+        expected << QString::number(i);
+        ASSERT_TRUE(RecordsDelivered(std::chrono::seconds(5))) << "record " << i << " still waits";
+    }
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(m_writer->Delivered(), 30);
+}
+
 TEST_F(RecordWriter, ARecordTheServerRefusesIsSetAsideAndTheRestGoesOn) {
     // All five are queued before the connection is up, so they go as one batch.
     write("a");
