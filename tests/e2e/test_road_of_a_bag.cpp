@@ -185,6 +185,8 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     EXPECT_EQ(Rows("select machine_no, product, machine_op, `release`, decl_wt, tare_wgt, memo from qc_prod"),
               (QStringList{"10\t4711\tJane Doe\t0\t454\t14\tNone"}));
     EXPECT_EQ(Rows("select mach_no, prod_code, decl_wt from avgwgt"), (QStringList{"10\t4711\t454"}));
+    EXPECT_EQ(Rows("select mach_no, pro_duct, op_name, lfilm_box1 <> '', dat_e from pkgmat"),
+              (QStringList{"10\t4711\tJane Doe\t1\t20261212"}));
     EXPECT_EQ(
         Rows(
             "select mach_no, prod_uct, decl_wt, lt_wgt, rt_wgt, bag_wgt, shif_t, op_init, f_o_n from netwgt"),

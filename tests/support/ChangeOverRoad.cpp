@@ -60,7 +60,22 @@ void ChangeOverRoad::Expect(ScriptedDialogs& dialogs, ScriptedPrompter& prompts)
         return dlg.result() == QDialog::Accepted;
     });
     prompts.Expect("Have you conducted your line clearance?", TMsgResult::Yes);
-    dialogs.Expect<TPackagingMaterialsRequest>([](TPackagingMaterialsRequest&) { return true; });
+    dialogs.Expect<TPackagingMaterialsRequest>([road](TPackagingMaterialsRequest&) {
+        TfrmFilm dlg;
+        dlg.show();
+        for (QLineEdit* box :
+             {dlg.txtTopBox1, dlg.txtTopBox2, dlg.txtMidBox1, dlg.txtMidBox2, dlg.txtLowBox1}) {
+            if (!box->isVisibleTo(&dlg)) continue;
+            const int limit = dlg.Limit(box);
+            QString text = road.MaterialText;
+            while (limit > 0 && text.size() < limit)
+                text += road.MaterialText;
+            box->setFocus();
+            QTest::keyClicks(box, limit > 0 ? text.left(limit) : text);
+        }
+        QTest::keyClick(dlg.btnOkay, Qt::Key_Return);
+        return dlg.result() == QDialog::Accepted;
+    });
     dialogs.Expect<TBagTareRequest>([road](TBagTareRequest&) {
         TfrmBagWeight dlg;
         dlg.show();
