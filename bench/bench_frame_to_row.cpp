@@ -6,6 +6,7 @@
 // the database would. With "ack", the end is the server's commit acknowledged to the
 // station (its record writer counts the record delivered): no poller loads the
 // two-core machine meanwhile.
+#include "ChangeOverRoad.h"
 #include "Database.h"
 #include "StationFiles.h"
 
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -113,13 +115,17 @@ int main(int argc, char** argv) {
     TfrmNetW window(files.Env());
     window.show();
     QApplication::processEvents();
-    Workflow().CurrentSpec.LoadSpec(512);
-    DeriveLimits(Weighing().WeighLimits, Workflow().CurrentSpec, 5);
-    Weighing().WeighLimits.Tare = 12;
-    Workflow().CurrentAction = FindActionByType('P');
-    Workflow().ChosenActionIndex = 1;
-    StationDisplay().SetText(TStationDisplay::Decl, "340.00");
-    StationDisplay().SetProductRunning(true);
+    // 512 (340 g, bag 12 g) started as an operator starts it.
+    if (!StartProduction(window.Station(), ChangeOverRoad{})) {
+        std::fprintf(stderr, "the product did not start through the change-over\n");
+        return 1;
+    }
+    // The road's own records are delivered before the first frame: they would count as
+    // the frames' acknowledgements.
+    QElapsedTimer settle;
+    settle.start();
+    while (RecordWriter()->Waiting() > 0 && settle.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     RunSql("truncate table weight"); // ids count from 1 again
 
     std::vector<double> latency;

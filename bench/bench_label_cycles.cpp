@@ -8,6 +8,7 @@
 //   bench_label_cycles DIR PORT SCHEMA idle SECONDS
 //       the station's CPU with no product running: two labellers polled, then none.
 // (DIR and PORT: the server of scripts/mariadb, SCHEMA loaded with db/demo.sql.)
+#include "ChangeOverRoad.h"
 #include "Database.h"
 #include "DeviceSim.h"
 #include "StationFiles.h"
@@ -67,6 +68,7 @@ struct TStationRun {
         ini.WriteBool("Setup", "PrintPort2", !com4.isEmpty());
         if (!com2.isEmpty()) ini.WriteString("Serial Ports", "COM2", com2);
         if (!com4.isEmpty()) ini.WriteString("Serial Ports", "COM4", com4);
+        if (!Files.UseDemoLabels()) return false;
         Window = std::make_unique<TfrmNetW>(Files.Env());
         Window->show();
         runFor(1500);
@@ -88,11 +90,16 @@ int cycles(const TMySqlSettings& db, int n, int labelMs) {
         return 1;
     }
     TLabeller* labeller = run.Window->Station().Labeller();
+    // 512 started as an operator starts it: its format goes to both labellers.
+    if (!StartProduction(run.Window->Station(), ChangeOverRoad{})) {
+        std::fprintf(stderr, "the product did not start through the change-over\n");
+        return 1;
+    }
+    const qint64 before = labeller->LabelsCommanded();
     QElapsedTimer t;
     t.start();
-    StationDisplay().SetProductRunning(true);
     // The two labellers keep step, a cycle each per two ticks.
-    runFor(3600 * 1000, [&] { return labeller->LabelsCommanded() >= 2 * qint64(n); });
+    runFor(3600 * 1000, [&] { return labeller->LabelsCommanded() >= before + 2 * qint64(n); });
     StationDisplay().SetProductRunning(false);
     const double seconds = double(t.elapsed()) / 1000;
     runFor(500); // the labels under way are taken

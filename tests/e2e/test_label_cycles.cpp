@@ -2,6 +2,7 @@
 // timer polls two labeller simulators on pseudo-terminals, and every label cycle
 // (ready, command, busy, taken, ready) carries exactly one label command. The long
 // run of the same is bench/label-cycles.
+#include "ChangeOverRoad.h"
 #include "DeviceSim.h"
 #include "ScriptedPrompter.h"
 #include "StationWindow.h"
@@ -34,6 +35,7 @@ TEST_F(LabelCycles, EveryCycleOfTwoLabellersCarriesOneLabel) {
         const char* Protocol;
         int Labeller;
     } cases[] = {{"intermec", 0}, {"sato", 1}};
+    LoadDemoPlant();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Protocol);
         DeviceSim first("labeller", {"--protocol", c.Protocol, "--label-ms", "30", "--name", "first"});
@@ -45,13 +47,15 @@ TEST_F(LabelCycles, EveryCycleOfTwoLabellersCarriesOneLabel) {
         ini.WriteBool("Setup", "PrintPort2", true);
         ini.WriteString("Serial Ports", "COM2", first.StationPath());
         ini.WriteString("Serial Ports", "COM4", second.StationPath());
+        ASSERT_TRUE(files.UseDemoLabels());
         ScriptedPrompter prompts; // no message may stop the cycle
         ASSERT_TRUE(Open());
         ASSERT_TRUE(station().Comm2->IsOpen() && station().Comm4->IsOpen());
         ASSERT_TRUE(WaitFor([] { return StationDisplay().Text(TStationDisplay::PStatus1) == "Ok"; }))
             << "both labellers answer the station's polls";
 
-        StationDisplay().SetProductRunning(true);
+        // 512 started as an operator starts it: its format goes to both labellers.
+        ASSERT_TRUE(StartProduction(station(), ChangeOverRoad{}));
         ASSERT_TRUE(WaitFor(
             [&] { return first.Lines("label").size() >= kCycles && second.Lines("label").size() >= kCycles; },
             std::chrono::seconds(60)));

@@ -6,11 +6,13 @@
 // from the scale and the calibration. Tests, benches and the road test start their
 // products this way.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class ScriptedDialogs;
 class ScriptedPrompter;
+class TStation;
 struct TActionRequest;
 
 // Answers the action dialog with the real form: the arrows to the action at
@@ -24,12 +26,21 @@ struct ChangeOverRoad {
     QString Cases;
     // The bag tare: the scale's reading is awaited in the dialog; with no scale, this
     // reading is put there as the scale would.
-    QString TareReading;
+    QString TareReading = QStringLiteral("12.0");
     bool WaitForScale = false;
-    // Typed into each visible material box that has a length limit (its length).
+    // Typed into each visible material box (repeated to a box's length).
     QString MaterialText = QStringLiteral("2612130457");
 
     // Expects the road's dialogs and questions, to be asked in this order once the
     // change-over action is chosen.
     void Expect(ScriptedDialogs& dialogs, ScriptedPrompter& prompts) const;
 };
+
+// An operator at the station: logs in with `password`, chooses the change-over and
+// takes the road, then chooses production (with the net weights a bag's width above
+// declared where the machine asks for them) — all through the station's commands
+// and its real forms, answering every message with Yes or OK. For benches and tests
+// that need a product running; true when one runs in production. The messages seen
+// go to `messages` when given.
+bool StartProduction(TStation& station, const ChangeOverRoad& road,
+                     const QString& password = QStringLiteral("1234"), QStringList* messages = nullptr);

@@ -1,5 +1,10 @@
 #include "StationFiles.h"
 
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+
 #include "Database.h"
 
 StationFiles::StationFiles() : m_dir(m_temp.path()), m_env(TStationEnv::InFolder(m_dir)) {}
@@ -8,4 +13,16 @@ StationFiles::StationFiles(const QString& folder) : m_dir(folder), m_env(TStatio
 
 bool StationFiles::WriteConnection(const TMySqlSettings& s) const {
     return WriteConnectionFile(m_env.ConnectionFile, s);
+}
+
+bool StationFiles::UseDemoLabels() const {
+    const QDir labels(m_dir + QStringLiteral("/netw/labels"));
+    if (!labels.mkpath(QStringLiteral("."))) return false;
+    const QDir demo(SourceDir() + QStringLiteral("/plant/demo-labels"));
+    for (const QString& f : demo.entryList(QDir::Files)) {
+        QFile::remove(labels.filePath(f));
+        if (!QFile::copy(demo.filePath(f), labels.filePath(f))) return false;
+    }
+    return Settings().WriteString(QStringLiteral("Setup"), QStringLiteral("Path"),
+                                  m_dir + QStringLiteral("/netw"));
 }

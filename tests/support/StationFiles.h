@@ -20,6 +20,9 @@ public:
     TIniFile Settings() const { return TIniFile(m_env.SettingsFile); }
     // Writes mysqlconn.ini for these settings (readable by its owner only).
     bool WriteConnection(const TMySqlSettings& s) const;
+    // The demo plant's label formats in netw/labels of the folder, and Path naming
+    // netw: the change-over finds its product's format there.
+    bool UseDemoLabels() const;
 
 private:
     QTemporaryDir m_temp;
