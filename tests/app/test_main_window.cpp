@@ -1,8 +1,8 @@
 // The main window as an operator meets it.
+#include "ChangeOverRoad.h"
 #include "DbfServer.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
-#include "Station.h"
 #include "StationWindow.h"
 #include "TestEnv.h"
 
@@ -152,8 +152,7 @@ TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
     EXPECT_TRUE(window->mnuHead->isVisible());
     station().ChangeHead();
     EXPECT_EQ(Weighing().CurrentHead, 0) << "no product running: nothing";
-    RunningProduct product;
-    product.Apply();
+    ASSERT_TRUE(StartProduction(station(), ChangeOverRoad{}));
     Weighing().AutoToggle = false;
     ProcessSample(352);
     ProcessSample(352);
@@ -175,8 +174,7 @@ TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {
 
 TEST_F(MainWindow, SpaceOnlyBeepsWhileTheHeadsToggleThemselves) {
     ASSERT_TRUE(Open());
-    RunningProduct product;
-    product.Apply();
+    ASSERT_TRUE(StartProduction(station(), ChangeOverRoad{}));
     Weighing().AutoToggle = true;
     QTest::keyClick(window.get(), Qt::Key_Space);
     EXPECT_EQ(Weighing().CurrentHead, 0);
@@ -222,8 +220,7 @@ TEST_F(MainWindow, ClosingAsksAndCancelKeepsEverythingRunning) {
     EXPECT_EQ(prompts.Seen().back().Buttons, TMsgButtons::OkCancel);
     EXPECT_EQ(prompts.Seen().back().Kind, TMsgKind::Confirmation);
 
-    RunningProduct product;
-    product.Apply(); // a production action is current
+    ASSERT_TRUE(StartProduction(station(), ChangeOverRoad{})); // a production action is current
     Weighing().SampleCount[0] = 7;
     prompts.Expect("This will end the graph program.\r\n\r\nExit Vorn ?", TMsgResult::Ok);
     EXPECT_TRUE(window->close());

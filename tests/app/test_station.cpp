@@ -1,5 +1,6 @@
 // The station without a window: its start-up, transitions, commands and links, as
 // the workflow modules and the main window call them.
+#include "ChangeOverRoad.h"
 #include "Database.h"
 #include "Pty.h"
 #include "ScriptedDialogs.h"
@@ -102,7 +103,7 @@ TEST_F(Station, HeadsToggleModeAndTheHeadCommand) {
     EXPECT_TRUE(command(TCommand::Head).Visible);
     EXPECT_EQ(text(TStationDisplay::ToggleMode), "Manual");
     EXPECT_FALSE(files.Settings().ReadBool("Start Up", "Auto Toggle", true)) << "stored";
-    RunningProduct{}.Apply();
+    ASSERT_TRUE(StartProduction(*station, ChangeOverRoad{}));
     Weighing().AutoToggle = false;
     ProcessSample(352);
     prompts.Expect(

@@ -1,5 +1,7 @@
 #pragma once
-// A product running at the station, set up as the change-over would leave it.
+// The weighing's view of a running product — its limits, a production action — for
+// tests of the weighing alone, without a station or a database. A station's tests start
+// their product as an operator does, through StartProduction (ChangeOverRoad.h).
 #include "base/uShared.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
