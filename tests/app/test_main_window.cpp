@@ -11,6 +11,7 @@
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "weighing/fTrendChart.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
