@@ -5,7 +5,6 @@
 #include "Pty.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
-#include "Station.h"
 #include "StationFiles.h"
 #include "TestEnv.h"
 
