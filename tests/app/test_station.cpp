@@ -16,6 +16,7 @@
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
 #include "weighing/fScale.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
 #include "workflow/fLogin.h"
