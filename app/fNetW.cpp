@@ -166,8 +166,16 @@ void TfrmNetW::buildLayout() {
     header->addWidget(action, 3, 4);
     shpNotify = new QLabel(central);
     shpNotify->setObjectName(QStringLiteral("shpNotify"));
+    shpNotify->setToolTip(QStringLiteral("A message from management: click, or Ctrl+M"));
+    shpNotify->installEventFilter(this);
     shpNotify->hide();
-    header->addWidget(shpNotify, 4, 4, 2, 1, Qt::AlignCenter);
+    lblNotifyKey = new QLabel(QStringLiteral("Ctrl+M"), central);
+    lblNotifyKey->setObjectName(QStringLiteral("lblNotifyKey"));
+    lblNotifyKey->hide();
+    auto* lamp = new QHBoxLayout;
+    lamp->addWidget(shpNotify);
+    lamp->addWidget(lblNotifyKey);
+    header->addLayout(lamp, 4, 4, 2, 1, Qt::AlignCenter);
 
     Chart1 = new TTrendChart(central);
 
@@ -236,6 +244,9 @@ void TfrmNetW::buildMenu() {
     // F12 belongs to "Bag Weight"; "Sample Entry" is reached through the menu.
     mnuSampleEntry = add(op, "mnuSampleEntry", QStringLiteral("Sample Entry"), TCommand::SampleEntry);
     mnuPasswords = add(op, "mnuPasswords", QStringLiteral("Passwords"), TCommand::Passwords);
+    // The lamp's message is also a key away: the station is worked without a mouse.
+    mnuMessage = add(op, "mnuMessage", QStringLiteral("Message from Management"), TCommand::Messages,
+                     QKeySequence(Qt::CTRL | Qt::Key_M));
     op->addSeparator();
     mnuExit = add(op, "mnuExit", QStringLiteral("E&xit"), TCommand::Exit);
 
@@ -314,6 +325,12 @@ void TfrmNetW::bindDisplay() {
     for (int c = 0; c < int(TCommand::Count); ++c)
         showCommand(TCommand(c));
     connect(&d, &TStationDisplay::commandChanged, this, showCommand);
+    const auto showLamp = [this](bool on) {
+        shpNotify->setVisible(on);
+        lblNotifyKey->setVisible(on);
+    };
+    showLamp(d.LampVisible());
+    connect(&d, &TStationDisplay::lampVisibleChanged, this, showLamp);
     txtQAOK->setVisible(d.QaVisible());
     connect(&d, &TStationDisplay::qaVisibleChanged, txtQAOK, &QWidget::setVisible);
     QLabel* message = m_labels.value(TStationDisplay::Message);
@@ -405,6 +422,14 @@ void TfrmNetW::showEvent(QShowEvent* e) {
         m_shown = true;
         FormShow();
     }
+}
+
+bool TfrmNetW::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == shpNotify && e->type() == QEvent::MouseButtonPress) {
+        m_station->Execute(TCommand::Messages);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool TfrmNetW::event(QEvent* e) {

@@ -36,12 +36,13 @@ public:
 
     QLabel* txtQAOK;
     QLabel* shpNotify;
+    QLabel* lblNotifyKey; // the lamp's key, shown with it
     TTrendChart* Chart1;
 
     QAction *mnuMspec, *mnuPasswords, *mnuExit, *mnuAction, *mnuVprod, *mnuBin, *mnuCaseEntry, *mnuGLAck,
         *mnuBagWeight, *mnuBarCode, *mnuIcaBagger, *mnuLogDownTime, *mnuTest, *mnuSampleEntry, *mnuToggleMode,
         *mnuHead, *mnuMachine, *mnuScale, *mnuPFormat, *mnuLPrint, *mnuReprint1, *mnuReprint2, *FormFeed1,
-        *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuAbout;
+        *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuAbout, *mnuMessage;
     QMenu* mnuSettings;
     QMenu* mnuAdmin;
 
@@ -55,6 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildLayout();

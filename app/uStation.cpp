@@ -2,6 +2,7 @@
 // heads, timers, closing. Its commands are in uStationCommands.cpp.
 #include "app/uStation.h"
 
+#include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
@@ -16,8 +17,14 @@
 #include "weighing/uScale.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
+#include "workflow/fCaseEnt.h"
 #include "workflow/fLogin.h"
+#include "workflow/fMsg4U.h"
+#include "workflow/uAcLine.h"
+#include "workflow/uAcSav.h"
 #include "workflow/uAction.h"
+#include "workflow/uNotify.h"
+#include "workflow/uQCProd.h"
 #include "workflow/uWorkState.h"
 
 #include <QDir>
@@ -162,10 +169,67 @@ void TStation::Activated() {
 
 bool TStation::LoginOperator() {
     TLoginRequest login;
-    if (!RunDialog(login)) return false;
+    if (!RunDialog(login)) {
+        emit closeRequested(); // the window asks whether to end the program
+        return false;
+    }
+    ToolCheckQuestion(
+        ShowMessageBox(QStringLiteral("Are all your tools (scissors, ballpoint pen, wire brush, "
+                                      "brooms and dust pan) present and accounted for?"),
+                       TMsgKind::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes);
     Workflow().CurrentAction = FindActionByType(' ');
     Workflow().QcReleasedThisSession = true;
+    WriteLoginDestination();
     return true;
+}
+
+void TStation::WriteLoginDestination() {
+    const TLoginDestination dest = Profile().LoginDestination();
+    if (dest.When == TDestWrite::None || !m_dbf) return;
+    TStringListDbf rec;
+    m_dbf->ReadRecord(QStringLiteral("pkgst14"), 1, rec); // its result is not looked at
+    if (dest.When == TDestWrite::WhenDifferent && DbfInt(rec, QStringLiteral("MACH_DEST")) == dest.Value)
+        return;
+    DbfAddInt(rec, QStringLiteral("MACH_DEST"), dest.Value);
+    m_dbf->WriteRecord(QStringLiteral("pkgst14"), 1, rec);
+}
+
+void TStation::ToolCheckQuestion(bool answer) {
+    const QDateTime now = StationNow();
+    TActionLine line;
+    line.Machine = Shared().Setup.MachineNo;
+    line.Date = now.date();
+    line.Time = TimeAsHhmm(now.time());
+    const QString op = display().Text(TStationDisplay::Operator);
+    if (answer) {
+        line.Answer = QStringLiteral("Yes");
+        line.OperatorName = op;
+    } else {
+        const bool told = ShowMessageBox(QStringLiteral("Have you informed your supervisor?"),
+                                         TMsgKind::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes;
+        line.Answer = QStringLiteral("No");
+        line.OperatorName = told ? op : QStringLiteral("Supervisor NOT Informed");
+    }
+    line.SaveToolCheck();
+}
+
+void TStation::ShiftLogout() {
+    for (TCommand c : {TCommand::Passwords, TCommand::MachineSpecs, TCommand::Settings, TCommand::Batch,
+                       TCommand::BagWeight})
+        display().SetCommandEnabled(c, false);
+    display().SetProductRunning(false);
+    TWorkflowState& w = Workflow();
+    w.CurrentAction = FindActionByType('E');
+    display().SetText(TStationDisplay::Mode, ModeText(ActionName(w.CurrentAction), 99));
+    display().SetText(TStationDisplay::Operator, QStringLiteral("Press F2 to Login"));
+    w.OperatorInitials.clear();
+}
+
+void TStation::ShowMessageForYou() {
+    TMessageForYouRequest message;
+    RunDialog(message);
+    display().SetLampVisible(false);
+    LampOn = false;
 }
 
 void TStation::InitStation() {
@@ -326,9 +390,22 @@ void TStation::Timer1Timer() {
 
 void TStation::timerNotificationTimer() {
     timerNotification->stop();
+    TNotifyMsg msg;
+    msg.Machine = Shared().Setup.MachineNo;
+    if (msg.NotificationPending()) {
+        // Lit and dark in turn: a blink of four seconds while the message waits.
+        display().SetLampVisible(!LampOn);
+        LampOn = !LampOn;
+    }
     NotifyTicks += 1;
-    if (Profile().ChecksMachineEmpty() && NotifyTicks % 3 == 0) CheckMachineEmpty();
-    if (NotifyTicks > 30) NotifyTicks = 0;
+    const TMachineProfile profile = Profile();
+    if (profile.PollsGlAck() && NotifyTicks % 6 == 0) CheckGlAck();
+    if (profile.ChecksMachineEmpty() && NotifyTicks % 3 == 0) CheckMachineEmpty();
+    if (profile.HasPlc() && NotifyTicks % 3 == 0) PollPlc();
+    if (NotifyTicks > 30) {
+        display().SetQaVisible(QcReleased());
+        NotifyTicks = 0;
+    }
     if (!m_closing) timerNotification->start();
 }
 
@@ -342,7 +419,31 @@ void TStation::CheckMachineEmpty() {
 }
 
 void TStation::tmMidnightTimer() {
-    display().SetText(TStationDisplay::Action, QString::number(Workflow().CurrentAction));
+    TWorkflowState& w = Workflow();
+    const QDateTime now = StationNow();
+    if (now.toString(QStringLiteral("hh:mm")) == QLatin1String("23:58") && w.CurrentAction == 1) {
+        // Stopped for the tick: a tick while the case count of this one is still open
+        // would log out a second time and record the run's end twice.
+        tmMidnight->stop();
+        if (MidnightCount == 0) {
+            TCaseEntryRequest cases;
+            RunDialog(cases);
+        }
+        MidnightCount += 1;
+        w.CurrentAction = PseudoAction::EndOfRun;
+        RecordAction();
+        w.CaseCount = 0;
+        w.CurrentAction = 17;
+        RecordAction();
+        ShiftLogout();
+        ShowMessage(QStringLiteral("You have been Logged Out Automatically at [") +
+                    StationNow().toString(QStringLiteral("hh:mm:ss")) +
+                    QStringLiteral("]. Please Log Back In at 12:00 AM. Thanks."));
+        if (!m_closing) tmMidnight->start();
+    } else {
+        MidnightCount = 0;
+    }
+    display().SetText(TStationDisplay::Action, QString::number(w.CurrentAction));
 }
 
 QList<TLinkState> TStation::Links() const {

@@ -51,9 +51,17 @@ public:
     void ChangeHead();
     // The window was activated: a chart reset a bag tare asked for is done now.
     void Activated();
-    // The login dialog; after a login the shift's first action ("blank") is current
-    // and the QC gate lets this session's change-over through. False when cancelled.
+    // The login and what follows it: the tool question, the blank action current, the
+    // QC gate open for this session, the plant's destination on the machines that set
+    // it. False when the login was cancelled (the window is then asked to close).
     bool LoginOperator();
+    // The tool question's answer, recorded in toolchk.
+    void ToolCheckQuestion(bool answer);
+    // The operator leaves (midnight, a declined safety check): the operator's commands
+    // off, the end-of-shift action current; the product, samples and chart stay.
+    void ShiftLogout();
+    // The message lamp's message, asked for by a click on the lamp or its key.
+    void ShowMessageForYou();
 
     // Closing: with the database connected the operator is asked; on OK the timers
     // and ports stop. True when the station may close.
@@ -89,6 +97,7 @@ public:
 
     int NotifyTicks = 0;
     int MidnightCount = 0;
+    bool LampOn = false;
 
     // The links' state now (also on the display, refreshed every second).
     QList<TLinkState> Links() const;
@@ -102,6 +111,11 @@ private:
     void timerNotificationTimer();
     void tmMidnightTimer();
     void CheckMachineEmpty();
+    // Machine 11's look at the GL bins waiting for acknowledgement, and machine 18's
+    // PLC poll: the bin control and the PLC link fill these in.
+    void CheckGlAck() {}
+    void PollPlc() {}
+    void WriteLoginDestination();
     void refreshLinks();
     QString connectionProblem() const;
 

@@ -71,6 +71,9 @@ void TStation::Execute(TCommand command) {
         Activated();
         if (w.OperatorInitials.isEmpty()) LoginOperator();
         break;
+    case TCommand::Messages:
+        ShowMessageForYou();
+        break;
     case TCommand::Passwords: {
         TPasswordsRequest users;
         RunDialog(users);

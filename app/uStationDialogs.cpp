@@ -14,6 +14,7 @@
 #include "workflow/fAction.h"
 #include "workflow/fCaseEnt.h"
 #include "workflow/fLogin.h"
+#include "workflow/fMsg4U.h"
 #include "workflow/fMspec.h"
 #include "workflow/fPassw.h"
 #include "workflow/fProduct.h"
@@ -40,4 +41,5 @@ void RegisterStationDialogs() {
     RegisterLoginDialog();
     RegisterPasswordsDialog();
     RegisterPackagingMaterialsDialog();
+    RegisterMessageForYouDialog();
 }

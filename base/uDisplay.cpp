@@ -23,6 +23,12 @@ void TStationDisplay::SetProductRunning(bool on) {
     emit productRunningChanged(on);
 }
 
+void TStationDisplay::SetLampVisible(bool on) {
+    if (m_lampVisible == on) return;
+    m_lampVisible = on;
+    emit lampVisibleChanged(on);
+}
+
 void TStationDisplay::SetQaVisible(bool on) {
     if (m_qaVisible == on) return;
     m_qaVisible = on;
@@ -84,6 +90,7 @@ void TStationDisplay::Reset() {
     SetText(Message, QStringLiteral("Message..."));
     SetProductRunning(false);
     SetQaVisible(false);
+    SetLampVisible(false);
     SetChart(TChartData{});
     for (size_t c = 0; c < size_t(TCommand::Count); ++c)
         SetCommand(TCommand(c), TCommandState{});

@@ -63,6 +63,7 @@ enum class TCommand {
     ProcList,     // mnuProcList "&Proc List"
     SA,           // SA1 "SA"
     About,        // mnuAbout "&About"
+    Messages,     // the message from management (Ctrl+M), as a click on the lamp
     Count
 };
 
@@ -134,6 +135,11 @@ public:
     bool QaVisible() const { return m_qaVisible; }
     void SetQaVisible(bool on);
 
+    // The message lamp (shpNotify): lit and dark in turn while a message from
+    // management waits.
+    bool LampVisible() const { return m_lampVisible; }
+    void SetLampVisible(bool on);
+
     const TChartData& Chart() const { return m_chart; }
     void SetChart(const TChartData& chart);
 
@@ -162,6 +168,7 @@ signals:
     void coloursChanged(TStationDisplay::Field field);
     void productRunningChanged(bool on);
     void qaVisibleChanged(bool on);
+    void lampVisibleChanged(bool on);
     void chartChanged();
     void commandChanged(TCommand command);
     void messageVisibleChanged(bool on);
@@ -173,6 +180,7 @@ private:
     std::array<Colours, FieldCount> m_colours;
     bool m_productRunning = false;
     bool m_qaVisible = false;
+    bool m_lampVisible = false;
     TChartData m_chart;
     std::array<TCommandState, size_t(TCommand::Count)> m_commands;
     bool m_messageVisible = true;

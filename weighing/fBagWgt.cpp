@@ -69,7 +69,7 @@ TfrmBagWeight::TfrmBagWeight(QWidget* parent) : QDialog(parent) {
     lay->addLayout(row);
     lay->addWidget(btnOkay, 0, Qt::AlignCenter);
     connect(btnOkay, &QPushButton::clicked, this, &TfrmBagWeight::btnOkayClick);
-    connect(txtBagActWgt, &QLineEdit::returnPressed, this, &TfrmBagWeight::btnOkayClick);
+    // Enter in the entry reaches "&Ok" as the default button: once.
     Weighing().BagWeightDialog = this;
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 void RecordCalibration(qint64 elapsedMs, const QString& reading) {
@@ -58,6 +59,7 @@ TfrmCalibrate::~TfrmCalibrate() {
 
 void TfrmCalibrate::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (e->spontaneous()) return; // shown back by the window system: nothing starts again
     setCursor(Qt::BlankCursor);
     m_shown.start();
     btnDone->setEnabled(true);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -106,6 +107,7 @@ TfrmNetWgt::~TfrmNetWgt() {
 
 void TfrmNetWgt::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (e->spontaneous()) return; // shown back by the window system: nothing starts again
     btnOkay->setEnabled(false);
     m_tolerance = Profile().NetWeightTolerance();
     lblTol->setText(QString::number(m_tolerance));

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,13 +88,12 @@ bool ChooseAction(int chosen, TdbfServ* dbf) {
     const char type = w.ActionList[chosen].ActionType;
     switch (type) {
     case 'R':
-        // The materials are asked for while a product runs; the change is recorded
-        // either way, as the operator chose it.
+        // A packaging change belongs to a running product; without one nothing changes.
         if (running) {
             TPackagingMaterialsRequest materials;
             RunDialog(materials);
+            recordChosen(chosen, dbf);
         }
-        recordChosen(chosen, dbf);
         return true;
     case 'C':
         return ChangeOver(previous, chosen, dbf);
@@ -140,7 +140,7 @@ TfrmAction::~TfrmAction() = default;
 
 void TfrmAction::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    FormShow();
+    if (!e->spontaneous()) FormShow(); // not again when the window system shows it back
 }
 
 void TfrmAction::FormShow() {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 std::optional<int> CaseTotal(int previousTotal, const QString& typed) {
@@ -60,6 +61,7 @@ TfrmCaseEntry::TfrmCaseEntry(QWidget* parent) : QDialog(parent) {
 
 void TfrmCaseEntry::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (e->spontaneous()) return; // shown back by the window system: nothing starts again
     FormShow();
 }
 

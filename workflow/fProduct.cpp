@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,6 +157,7 @@ TfrmProduct::TfrmProduct(QWidget* parent) : QDialog(parent) {
 
 void TfrmProduct::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (e->spontaneous()) return; // shown back by the window system: nothing starts again
     FormShow();
 }
 
@@ -173,10 +175,8 @@ bool TfrmProduct::eventFilter(QObject* watched, QEvent* event) {
             // Enter in the code box goes on to the F.O.N.; anywhere else it is "&Ok".
             if (watched == txtProductCode)
                 txtFon->setFocus();
-            else if (watched != btnCancel)
-                btnOkayClick();
             else
-                reject();
+                btnOkayClick();
             return true;
         }
     }

@@ -10,6 +10,7 @@
 
 #include "app/fAbout.h"
 #include "app/uStation.h"
+#include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
 #include "data/uRecWriter.h"
@@ -19,9 +20,14 @@
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fAction.h"
+#include "workflow/fCaseEnt.h"
 #include "workflow/fLogin.h"
+#include "workflow/fMsg4U.h"
 #include "workflow/fMspec.h"
+#include "workflow/uNotify.h"
 #include "workflow/uWorkState.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,17 @@ protected:
         return station->Start();
     }
     QString text(TStationDisplay::Field f) { return StationDisplay().Text(f); }
+    void ShiftLogoutAndCancelledLogin() {
+        station->ShiftLogout();
+        EXPECT_TRUE(Workflow().OperatorInitials.isEmpty());
+        EXPECT_EQ(text(TStationDisplay::Operator), "Press F2 to Login");
+        EXPECT_EQ(text(TStationDisplay::Mode), "End of Shift");
+        EXPECT_EQ(Workflow().CurrentAction, FindActionByType('E'));
+        QSignalSpy close(station.get(), &TStation::closeRequested);
+        dialogs.Expect<TLoginRequest>([](TLoginRequest&) { return false; });
+        station->Execute(TCommand::Action);
+        EXPECT_EQ(close.count(), 1);
+    }
     TCommandState command(TCommand c) { return StationDisplay().Command(c); }
 
     StationFiles files;
@@ -171,18 +188,106 @@ TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
     EXPECT_TRUE(Workflow().OperatorInitials.isEmpty()) << "logged out";
     EXPECT_EQ(text(TStationDisplay::Operator), "");
     EXPECT_FALSE(command(TCommand::Batch).Enabled);
-    // F2 with nobody logged in opens the login, not the action dialog.
+    // F2 with nobody logged in opens the login, not the action dialog; the tool
+    // question follows it.
     dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
         Workflow().OperatorInitials = "ON";
+        StationDisplay().SetText(TStationDisplay::Operator, "Omar Neil");
         return true;
     });
+    prompts.Expect(
+        "Are all your tools (scissors, ballpoint pen, wire brush, brooms and dust pan) present and "
+        "accounted for?",
+        TMsgResult::Yes);
     station->Execute(TCommand::Action);
     EXPECT_EQ(Workflow().CurrentAction, standby) << "after a login the blank action is current";
     EXPECT_TRUE(Workflow().QcReleasedThisSession);
     ASSERT_TRUE(RecordsDelivered());
     EXPECT_EQ(Rows("select act_ion, op_init from action order by rec_num"),
               (QStringList{QString("%1\tJD").arg(standby), QString("%1\tJD").arg(endOfShift)}));
+    EXPECT_EQ(Rows("select tool_chk, op_name from toolchk"), (QStringList{"Yes\tOmar Neil"}));
     dialogs.VerifyAllShown();
+
+    // A cancelled login asks the window to close (which asks whether to end the program).
+    ShiftLogoutAndCancelledLogin();
+}
+
+TEST_F(Station, TheToolQuestionRecordsWhoAnswered) {
+    ASSERT_TRUE(start());
+    StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
+    const struct {
+        bool tools;
+        TMsgResult supervisor;
+        const char* row;
+    } cases[] = {
+        {true, TMsgResult::Ok, "Yes\tJane Doe"},
+        {false, TMsgResult::Yes, "No\tJane Doe"},
+        {false, TMsgResult::No, "No\tSupervisor NOT Informed"},
+    };
+    QStringList expected;
+    for (const auto& c : cases) {
+        if (!c.tools) prompts.Expect("Have you informed your supervisor?", c.supervisor);
+        station->ToolCheckQuestion(c.tools);
+        expected << c.row;
+    }
+    ASSERT_TRUE(RecordsDelivered());
+    EXPECT_EQ(Rows("select tool_chk, op_name from toolchk order by id"), expected);
+}
+
+// 23:58 in production: the case count once, the run's end (99) and the midnight logout
+// (17) recorded once each, the operator logged out with the message.
+TEST_F(Station, AtTwoMinutesToMidnightProductionLogsOut) {
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(StartProduction(*station, ChangeOverRoad{}));
+    ASSERT_TRUE(RecordsDelivered());
+    ASSERT_TRUE(RunSql("delete from action"));
+    SetStationClock([] { return QDateTime(QDate(2026, 12, 13), QTime(23, 58, 7)); });
+    int cases = 0;
+    dialogs.AllowAny<TCaseEntryRequest>([&](TCaseEntryRequest&) {
+        ++cases;
+        // Ticks go on while the dialog is open: none of them logs out again.
+        WaitFor([] { return false; }, std::chrono::milliseconds(300));
+        return true;
+    });
+    prompts.Expect(
+        "You have been Logged Out Automatically at [23:58:07]. Please Log Back In at 12:00 AM. Thanks.");
+    station->tmMidnight->setInterval(50);
+    EXPECT_TRUE(WaitFor([] { return Workflow().OperatorInitials.isEmpty(); }));
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    SetStationClock(nullptr);
+    EXPECT_EQ(cases, 1);
+    EXPECT_EQ(text(TStationDisplay::Operator), "Press F2 to Login");
+    ASSERT_TRUE(RecordsDelivered());
+    EXPECT_EQ(Rows("select act_ion from action order by rec_num"), (QStringList{"99", "17"}));
+    prompts.VerifyAllShown();
+}
+
+TEST_F(Station, AMessageFromManagementBlinksUntilItIsConfirmed) {
+    ASSERT_TRUE(Server().Run({Schema()},
+                             "replace into notifmsg (machine, MSGTEXT, notif_flag) values "
+                             "(5, concat('Line 1', char(13), char(10), 'Line 2', char(10), 'Line 3'), 2)"));
+    ASSERT_TRUE(start());
+    station->timerNotification->setInterval(30);
+    QList<bool> lamp;
+    QObject::connect(&StationDisplay(), &TStationDisplay::lampVisibleChanged, station.get(),
+                     [&](bool on) { lamp << on; });
+    ASSERT_TRUE(WaitFor([&] { return lamp.size() >= 3; }));
+    EXPECT_EQ(lamp.mid(0, 3), (QList<bool>{true, false, true})) << "a flag of 2 is a message";
+    dialogs.Expect<TMessageForYouRequest>([](TMessageForYouRequest&) {
+        TNotifyMsg msg;
+        msg.Machine = 5;
+        msg.LoadNotification();
+        EXPECT_EQ(msg.Lines, (QStringList{"Line 1", "Line 2", "Line 3"}));
+        msg.ClearNotification();
+        return true;
+    });
+    station->Execute(TCommand::Messages);
+    EXPECT_FALSE(StationDisplay().LampVisible());
+    ASSERT_TRUE(RecordsDelivered());
+    const qsizetype seen = lamp.size();
+    WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(lamp.size(), seen) << "confirmed: the lamp stays dark";
+    EXPECT_EQ(Rows("select notif_flag from notifmsg where machine = 5"), (QStringList{"0"}));
 }
 
 TEST_F(Station, AMessageOnTheLineGivesWayToThePlaceholder) {

@@ -82,6 +82,10 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
         QTest::keyClick(dlg.txtPassword, Qt::Key_Return);
         return dlg.result() == QDialog::Accepted;
     });
+    prompts.Expect(
+        "Are all your tools (scissors, ballpoint pen, wire brush, brooms and dust pan) present and "
+        "accounted for?",
+        TMsgResult::Yes);
     window->mnuAction->trigger();
     ASSERT_EQ(Workflow().OperatorInitials, "JD");
     EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "Jane Doe");
@@ -180,6 +184,8 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
               (QStringList{"0\tJD\t0\t0", "4\tJD\t0\t8123", "97\tJD\t4711\t8123", "1\tJD\t4711\t8123"}));
     EXPECT_EQ(Rows("select machine, act_ion, operator, pro_duct from action_det"),
               (QStringList{"10\t1\tJane Doe\t4711"}));
+    EXPECT_EQ(Rows("select dat_e, tim_e, op_name, tool_chk, mach_no from toolchk"),
+              (QStringList{"2026-12-12\t457\tJane Doe\tYes\t10"}));
     EXPECT_EQ(Rows("select dat_e, tim_e, op_name, line_clr, pro_duct, f_o_n, mach_no from lineclr"),
               (QStringList{"2026-12-12\t457\tJane Doe\tYes\t4711\t8123\t10"}));
     EXPECT_EQ(Rows("select machine_no, product, machine_op, `release`, decl_wt, tare_wgt, memo from qc_prod"),

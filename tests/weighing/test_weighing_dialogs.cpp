@@ -107,6 +107,17 @@ TEST_F(WeighingDialogs, TheBagTareDialogShowsTheScaleAndClosesOnlyOnAGoodBag) {
     EXPECT_EQ(Weighing().BagWeightDialog, nullptr);
 }
 
+TEST_F(WeighingDialogs, EnterOnARefusedTareShowsItsMessageOnce) {
+    TfrmBagWeight dlg;
+    dlg.show();
+    dlg.SetBagActWgt("0.2");
+    prompts.Expect("Bag MUST BE on scale!  Press Enter and try again.");
+    QTest::keyClick(dlg.txtBagActWgt, Qt::Key_Return);
+    prompts.VerifyAllShown();
+    EXPECT_EQ(prompts.Seen().size(), 1u);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
 TEST_F(WeighingDialogs, TheCalibrationIsRecordedAsAction97WithItsTimeAndReading) {
     Workflow().ActionDescription = "kept";
     {
@@ -153,6 +164,8 @@ TEST_F(WeighingDialogs, TheNetWeightDialogTakesBothBagsAndTheShiftThenWritesThem
     {
         TfrmNetWgt dlg;
         dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         EXPECT_EQ(dlg.lblTol->text(), "3");
         EXPECT_EQ(dlg.lblDeclWgt->text(), "340");
         EXPECT_FALSE(dlg.btnOkay->isEnabled());
@@ -161,7 +174,7 @@ TEST_F(WeighingDialogs, TheNetWeightDialogTakesBothBagsAndTheShiftThenWritesThem
         EXPECT_EQ(dlg.lblLeftBag->styleSheet(), "color: blue;");
         Weighing().NetWeightDialog->SetRightWeight("340.6");
         EXPECT_EQ(dlg.lblRightBag->styleSheet(), "color: blue;");
-        EXPECT_TRUE(dlg.cboShift->hasFocus() || !QApplication::focusWidget()) << "on to the shift";
+        EXPECT_TRUE(dlg.cboShift->hasFocus()) << "on to the shift";
         dlg.cboShift->setCurrentIndex(2);
         EXPECT_TRUE(dlg.btnOkay->isEnabled());
         dlg.btnOkayClick();

@@ -350,8 +350,9 @@ TEST_F(ActionRecords, TheDialogsBranchesByTheChosenActionsType) {
     // Another type: recorded whether a product runs or not.
     EXPECT_TRUE(chosen(2));
     EXPECT_EQ(Workflow().CurrentAction, 2);
-    // A packaging change with no product: no materials to ask for, recorded.
+    // A packaging change with no product: nothing to change, nothing recorded.
     EXPECT_TRUE(chosen(5));
+    EXPECT_EQ(Workflow().CurrentAction, 2);
     runProduct();
     dialogs.Expect<TPackagingMaterialsRequest>([](TPackagingMaterialsRequest&) { return true; });
     EXPECT_TRUE(chosen(5));
@@ -369,7 +370,7 @@ TEST_F(ActionRecords, TheDialogsBranchesByTheChosenActionsType) {
     EXPECT_EQ(StationDisplay().Text(TStationDisplay::Mode), "Standby");
     dialogs.VerifyAllShown();
     ASSERT_TRUE(RecordsDelivered());
-    EXPECT_EQ(actions(), (QStringList{"2", "5", "5", "1", "1", "3"}));
+    EXPECT_EQ(actions(), (QStringList{"2", "5", "1", "1", "3"}));
 }
 
 TEST_F(ActionRecords, TheEndOfShiftEndsTheRunFirst) {

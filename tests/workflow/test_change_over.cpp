@@ -251,11 +251,13 @@ TEST_F(ChangeOverTest, TheNewProductDialogIsWorkedByKeys) {
     Workflow().Fon = 0;
     TfrmProduct dlg;
     dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     EXPECT_EQ(dlg.txtFon->text(), "0");
     QTest::keyClicks(dlg.txtProductCode, "5a1b2");
     EXPECT_EQ(dlg.txtProductCode->text(), "512") << "digits only";
     QTest::keyClick(dlg.txtProductCode, Qt::Key_Return);
-    EXPECT_TRUE(dlg.txtFon->hasFocus() || !QApplication::focusWidget());
+    EXPECT_TRUE(dlg.txtFon->hasFocus()) << "Enter in the code box goes on to the F.O.N.";
     dlg.txtFon->clear();
     QTest::keyClicks(dlg.txtFon, "4242");
     dialogs.Expect<TSpecCheckRequest>([](TSpecCheckRequest&) { return true; });

@@ -1,0 +1,21 @@
+#pragma once
+// A message from management for one machine: its row of notifmsg, whose flag says
+// that the operator has not confirmed it yet.
+#include <QStringList>
+
+class TNotifyMsg {
+public:
+    TNotifyMsg() { Clear(); }
+    void Clear();
+
+    // The machine's row: its lines and flag; no row clears the record (machine -1).
+    void LoadNotification();
+    // A row with its flag set (any value but 0) waits for the operator.
+    bool NotificationPending() const;
+    // The operator confirmed it: the flag goes back to 0.
+    void ClearNotification() const;
+
+    int Machine;
+    QStringList Lines;
+    bool Pending;
+};
