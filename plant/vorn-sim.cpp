@@ -19,6 +19,8 @@ const TDevice kDevices[] = {
     {"labeller", "Bag labeller, Intermec or SATO: status, format records, label cycles, faults.",
      sim::RunLabeller},
     {"zebra", "Zebra GL bag printer: ZPL label formats, XON/XOFF.", sim::RunZebra},
+    {"plant", "Plant controller: takes the stations' commands from the DBF server, posts errors.",
+     sim::RunPlant},
 };
 
 QString programHelp() {

@@ -69,6 +69,13 @@ TEST(SimCommandLine, HelpAndVersionAnswerAndExitZero) {
         {{"labeller", "--version"}, "vorn-sim " + version, ""},
         {{"zebra", "--help"}, "Usage: vorn-sim zebra --port DEVICE [options]", "--xoff-at"},
         {{"zebra", "-h"}, "Usage: vorn-sim zebra --port DEVICE [options]", "^PQq,p,r,o"},
+        {{"--help"}, "Usage: vorn-sim DEVICE [options]", "plant"},
+        {{"plant", "--help"}, "Usage: vorn-sim plant [--host HOST] [--port N] [options]", "--run-ms"},
+        {{"plant", "-h"}, "Usage: vorn-sim plant [--host HOST] [--port N] [options]", "batch-error TEXT"},
+        {{"plant", "--systems", "none", "--help"},
+         "Usage: vorn-sim plant [--host HOST] [--port N] [options]",
+         "PKG_CMD"},
+        {{"plant", "--version"}, "vorn-sim " + version, ""},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
@@ -109,6 +116,13 @@ TEST(SimCommandLine, MistakesGetOneLineAndExitTwo) {
         {{"zebra"}, "--port is required"},
         {{"zebra", "--port", "/dev/null", "--slow", "fast"}, "--slow"},
         {{"zebra", "--port", "/dev/null", "--xoff-at", "10", "--xon-at", "10"}, "--xon-at must be below"},
+        {{"plant", "extra"}, "unexpected argument \"extra\""},
+        {{"plant", "--port", "0"}, "--port"},
+        {{"plant", "--port", "70000"}, "--port 70000"},
+        {{"plant", "--systems", "8-3"}, "--systems"},
+        {{"plant", "--systems", "seven"}, "--systems"},
+        {{"plant", "--poll-ms", "0"}, "--poll-ms"},
+        {{"plant", "--run-ms", "-5"}, "--run-ms"},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();

@@ -10,14 +10,21 @@
 
 #include <gtest/gtest.h>
 
-DeviceSim::DeviceSim(const QString& device, const QStringList& args) {
+DeviceSim::DeviceSim(const QString& device, const QStringList& args) : m_pty(std::make_unique<PtyPair>()) {
+    if (!m_pty->Ok()) return;
+    start(device, QStringList{QStringLiteral("--port"), m_pty->DeviceEnd()} + args);
+}
+
+DeviceSim::DeviceSim(const QString& device, const QStringList& args, TNoLine) {
+    start(device, args);
+}
+
+void DeviceSim::start(const QString& device, const QStringList& args) {
     m_log = m_dir.filePath(QStringLiteral("log"));
     m_control = m_dir.filePath(QStringLiteral("control"));
-    if (!m_pty.Ok()) return;
     m_proc.setProcessChannelMode(QProcess::SeparateChannels);
     m_proc.start(SimPath(),
-                 QStringList{device, QStringLiteral("--port"), m_pty.DeviceEnd(), QStringLiteral("--log"),
-                             m_log, QStringLiteral("--control"), m_control} +
+                 QStringList{device, QStringLiteral("--log"), m_log, QStringLiteral("--control"), m_control} +
                      args);
     m_proc.waitForStarted(5000);
     // The device is open once it has said so.
@@ -68,6 +75,13 @@ void DeviceSim::Control(const QString& line) {
 int DeviceSim::Quit(QByteArray* out) {
     Control(QStringLiteral("quit"));
     // It may have ended while the control line was awaited.
+    if (m_proc.state() != QProcess::NotRunning && !m_proc.waitForFinished(5000)) return -1;
+    if (out) *out = m_proc.readAllStandardOutput();
+    return m_proc.exitStatus() == QProcess::NormalExit ? m_proc.exitCode() : -1;
+}
+
+int DeviceSim::Terminate(QByteArray* out) {
+    m_proc.terminate();
     if (m_proc.state() != QProcess::NotRunning && !m_proc.waitForFinished(5000)) return -1;
     if (out) *out = m_proc.readAllStandardOutput();
     return m_proc.exitStatus() == QProcess::NormalExit ? m_proc.exitCode() : -1;

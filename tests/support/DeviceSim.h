@@ -10,17 +10,23 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class DeviceSim {
 public:
     // `device` is vorn-sim's first argument (scale, labeller, zebra).
     DeviceSim(const QString& device, const QStringList& args);
+    // A device with no line of its own (the plant controller, a client of the DBF
+    // server): no pty, no --port of ours.
+    struct TNoLine {};
+    DeviceSim(const QString& device, const QStringList& args, TNoLine);
     ~DeviceSim();
     DeviceSim(const DeviceSim&) = delete;
     DeviceSim& operator=(const DeviceSim&) = delete;
 
     // Running, its device open.
     bool Ok() const { return m_ok; }
-    QString StationPath() const { return m_pty.StationEnd(); }
+    QString StationPath() const { return m_pty ? m_pty->StationEnd() : QString(); }
 
     QByteArray RawLog() const;
     // The log's lines of one kind (all when empty), as JSON objects.
@@ -31,10 +37,14 @@ public:
     void Control(const QString& line);
     // Stops it by its control command; its exit code and its standard output.
     int Quit(QByteArray* out = nullptr);
+    // Stops it by SIGTERM, as a service manager does; the same results.
+    int Terminate(QByteArray* out = nullptr);
 
 private:
     QTemporaryDir m_dir;
-    PtyPair m_pty;
+    void start(const QString& device, const QStringList& args);
+
+    std::unique_ptr<PtyPair> m_pty;
     QProcess m_proc;
     QString m_log, m_control;
     bool m_ok = false;

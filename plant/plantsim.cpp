@@ -1,0 +1,380 @@
+#include "plantsim.h"
+
+#include <algorithm>
+
+namespace plant {
+
+namespace {
+const QByteArray kPkgCmd = "pkgcmd", kPkgStat = "pkgstat", kPkgSt14 = "pkgst14", kPkgErrs = "pkgerrs";
+
+// The records the stations address outside their own system.
+constexpr int kFillerRecord = 14, kBatchingRecord = 8, kCanlineRecord = 7;
+
+// `pkgst14` DT_207 and DT_212 bits, by filler bin (0 = A, 1 = B).
+constexpr int kHigh[2] = {4, 16}, kHasCoffee[2] = {8, 32}, kDumping[2] = {512, 2048};
+constexpr int kHopperHasCoffee = 128;
+constexpr int kCanlineGates = 1 | 2 | 4;
+constexpr int kWaitStep = 4;
+// `pkgstat` record 8 SWIFLG: batching running.
+constexpr int kBatching = 4;
+
+QByteArray field(const char* name, qint64 value) {
+    return QByteArray(name) + '=' + QByteArray::number(value);
+}
+
+QByteArray field(const QByteArray& name, qint64 value) {
+    return name + '=' + QByteArray::number(value);
+}
+
+QByteArray sideField(const char* stem, int side) {
+    return QByteArray(stem) + QByteArray::number(side + 1);
+}
+
+QByteArray binTable(int system) {
+    return "grinder" + QByteArray::number(system);
+}
+
+const char* jobName(int kind) {
+    static const char* const kNames[] = {"dump", "filler-dump", "fill", "batch"};
+    return kNames[kind];
+}
+
+QByteArray text(const QString& s) {
+    return s.toLatin1();
+}
+
+// No error when it went well, else the reason.
+QByteArray unless(bool ok, const char* failure) {
+    return ok ? QByteArray() : QByteArray(failure);
+}
+} // namespace
+
+QByteArray RecordValue(const TPlantRecord& record, const QByteArray& name) {
+    for (const QByteArray& e : record) {
+        const qsizetype eq = e.indexOf('=');
+        if (eq >= 0 && e.left(eq).compare(name, Qt::CaseInsensitive) == 0) return e.mid(eq + 1);
+    }
+    return {};
+}
+
+int RecordInt(const TPlantRecord& record, const QByteArray& name) {
+    bool ok = false;
+    const QByteArray v = RecordValue(record, name).trimmed();
+    int n = v.toInt(&ok);
+    if (!ok) {
+        // A numeric field may come back with decimals ("12.000").
+        const double d = v.toDouble(&ok);
+        n = ok && d == double(int(d)) ? int(d) : 0;
+    }
+    return n;
+}
+
+TPlantController::TPlantController(TPlantTables& tables, qint64 runMs, Sink log)
+    : m_tables(tables), m_runMs(runMs), m_log(std::move(log)) {}
+
+bool TPlantController::readInt(const QByteArray& table, int record, const QByteArray& name, int& out) {
+    TPlantRecord r;
+    if (!m_tables.Read(table, record, r)) return false;
+    out = RecordInt(r, name);
+    return true;
+}
+
+bool TPlantController::write(const QByteArray& table, int record, const TPlantRecord& fields) {
+    return m_tables.Write(table, record, fields);
+}
+
+bool TPlantController::Scan(const QList<int>& systems, qint64 now) {
+    ++m_counts.Scans;
+    bool allRead = true;
+    for (const int system : systems) {
+        if (m_holding) break;
+        TPlantRecord r;
+        if (!m_tables.Read(kPkgCmd, system, r)) {
+            allRead = false;
+            continue;
+        }
+        TCommand c{RecordValue(r, "PKG_CMD").trimmed(), RecordInt(r, "DATA_1"), RecordInt(r, "DATA_2"),
+                   RecordInt(r, "DATA_3")};
+        if (c.Letter.isEmpty()) {
+            m_uncleared.remove(system);
+            continue;
+        }
+        if (!m_uncleared.contains(system)) take(system, c, now);
+        // Emptied last: a station that sees its command taken sees what it did too.
+        if (write(kPkgCmd, system, {"PKG_CMD="}))
+            m_uncleared.remove(system);
+        else
+            m_uncleared.insert(system, true);
+    }
+    return allRead;
+}
+
+void TPlantController::take(int system, const TCommand& c, qint64 now) {
+    QByteArray error;
+    const QByteArray& l = c.Letter;
+    if (l == "P" || l == "V" || (l == "H" && system == kBatchingRecord))
+        error = binCommand(system, c, now);
+    else if (system == kFillerRecord && (l == "D" || l == "E" || l == "F" || l == "A" || l == "C"))
+        error = fillerCommand(c, now);
+    else if (system == kBatchingRecord && (l == "B" || l == "C"))
+        error = batchCommand(c, now);
+    else if (system == kCanlineRecord && l == "G")
+        error = closeCanlineGates();
+    else
+        error =
+            text(QStringLiteral("Unknown command %1 for system %2").arg(QString::fromLatin1(l)).arg(system));
+    TLogLine entry = line("command");
+    entry.Add("system", system)
+        .Add("command", l)
+        .Add("data_1", c.Data1)
+        .Add("data_2", c.Data2)
+        .Add("data_3", c.Data3)
+        .Add("result", error.isEmpty() ? "done" : "refused");
+    if (!error.isEmpty()) entry.Add("error", error);
+    m_log(entry);
+    if (error.isEmpty()) {
+        ++m_counts.Taken;
+    } else {
+        ++m_counts.Refused;
+        PostError(system, error);
+    }
+}
+
+QByteArray TPlantController::binCommand(int system, const TCommand& c, qint64 now) {
+    const int gate = c.Data1;
+    if (gate < 0 || gate > 7)
+        return text(QStringLiteral("Gate %1 is not a bin of system %2").arg(gate).arg(system));
+    if (c.Letter == "H") return {}; // the vibrator runs for a moment and leaves no trace in the tables
+    if (c.Letter == "V") {
+        if (c.Data2 != 0 && c.Data2 != 1)
+            return text(QStringLiteral("Gate command %1 is unknown").arg(c.Data2));
+        dropJobs(TJobKind::BinDump, system, gate);
+        return endBinDump(system, gate, c.Data2 == 0)
+                   ? QByteArray()
+                   : text(QStringLiteral("Gate %1 cannot be closed").arg(gate));
+    }
+    int weight = 0;
+    if (!readInt(binTable(system), gate + 1, "WEIGHT", weight))
+        return text(QStringLiteral("Bin at gate %1 of system %2 is unknown").arg(gate).arg(system));
+    if (weight <= 0) return text(QStringLiteral("Bin at gate %1 is empty: nothing to dump").arg(gate));
+    const int side = gate / 4;
+    TPlantRecord stat;
+    if (!m_tables.Read(kPkgStat, system, stat)) return "Dump status cannot be read";
+    const int start = RecordInt(stat, sideField("PMSTART", side)) | (1 << (gate % 4));
+    if (!write(kPkgStat, system,
+               {field(sideField("PMSTEP", side), 1), field(sideField("PMSTART", side), start),
+                field(sideField("LASTBIN", side), gate)}))
+        return "Dump status cannot be written";
+    addJob({TJobKind::BinDump, system, gate}, now);
+    return {};
+}
+
+bool TPlantController::endBinDump(int system, int gate, bool emptyBin) {
+    const int side = gate / 4;
+    TPlantRecord stat;
+    if (!m_tables.Read(kPkgStat, system, stat)) return false;
+    const int start = RecordInt(stat, sideField("PMSTART", side)) & ~(1 << (gate % 4));
+    TPlantRecord fields{field(sideField("PMSTART", side), start)};
+    if (start == 0) fields << field(sideField("PMSTEP", side), 0);
+    if (!write(kPkgStat, system, fields)) return false;
+    if (!emptyBin) return true;
+    int refresh = 0;
+    if (!readInt(binTable(system), gate + 1, "REF_FRSH", refresh)) return false;
+    return write(binTable(system), gate + 1, {"WEIGHT=0", field("REF_FRSH", refresh + 1)});
+}
+
+QByteArray TPlantController::fillerCommand(const TCommand& c, qint64 now) {
+    TPlantRecord st;
+    if (!m_tables.Read(kPkgSt14, 1, st)) return "Filler status cannot be read";
+    const int dt207 = RecordInt(st, "DT_207");
+    const auto binName = [](int bin) { return bin == 0 ? QStringLiteral("A") : QStringLiteral("B"); };
+    if (c.Letter == "D" || c.Letter == "E") {
+        const int bin = c.Data1;
+        if (bin != 0 && bin != 1) return text(QStringLiteral("No filler bin %1").arg(bin));
+        if (c.Letter == "E") {
+            dropJobs(TJobKind::FillerDump, kFillerRecord, bin);
+            if (c.Data2 == 1) return unless(endFillerDump(bin, true), "Filler status cannot be written");
+            return unless(write(kPkgSt14, 1, {field("DT_207", dt207 & ~kDumping[bin])}),
+                          "Filler status cannot be written");
+        }
+        if (!(dt207 & kHasCoffee[bin]))
+            return text(QStringLiteral("Filler bin %1 is empty: nothing to dump").arg(binName(bin)));
+        if (!write(kPkgSt14, 1, {field("DT_207", dt207 | kDumping[bin] | kHopperHasCoffee)}))
+            return "Filler status cannot be written";
+        addJob({TJobKind::FillerDump, kFillerRecord, bin}, now);
+        return {};
+    }
+    if (c.Letter == "C") return unless(endFill(false), "Filler status cannot be written");
+    // F and A: fill filler bin A/B from canline 401 bin c.
+    const int from = c.Data1, to = c.Data2;
+    if (from < 0 || from > 2) return text(QStringLiteral("No canline 401 bin %1").arg(from + 1));
+    if (to != 0 && to != 1) return text(QStringLiteral("No filler bin %1").arg(to));
+    if (RecordInt(st, "STEP") > 0)
+        return text(QStringLiteral("A fill from 401 bin %1 is under way").arg(RecordInt(st, "SRC_BIN") + 1));
+    const bool wait = c.Letter == "A" && (dt207 & kHigh[to]);
+    TPlantRecord fields{field("STEP", wait ? kWaitStep : 1), field("SRC_BIN", from), field("DEST_BIN", to)};
+    if (!wait) fields << field("DT_212", RecordInt(st, "DT_212") | (1 << from));
+    if (!write(kPkgSt14, 1, fields)) return "Filler status cannot be written";
+    TJob job{TJobKind::Fill, kFillerRecord, from};
+    job.Waiting = wait;
+    addJob(job, now);
+    return {};
+}
+
+bool TPlantController::endFillerDump(int bin, bool emptyBin) {
+    int dt207 = 0;
+    if (!readInt(kPkgSt14, 1, "DT_207", dt207)) return false;
+    dt207 &= ~kDumping[bin];
+    if (emptyBin) dt207 &= ~(kHigh[bin] | kHasCoffee[bin]);
+    return write(kPkgSt14, 1, {field("DT_207", dt207)});
+}
+
+bool TPlantController::endFill(bool filled) {
+    dropJobs(TJobKind::Fill, kFillerRecord, -1);
+    TPlantRecord st;
+    if (!m_tables.Read(kPkgSt14, 1, st)) return false;
+    const int from = RecordInt(st, "SRC_BIN"), to = RecordInt(st, "DEST_BIN");
+    int dt212 = RecordInt(st, "DT_212");
+    if (from >= 0 && from <= 2) dt212 &= ~(1 << from);
+    TPlantRecord fields{"STEP=0", field("DT_212", dt212)};
+    if (filled && (to == 0 || to == 1))
+        fields << field("DT_207", RecordInt(st, "DT_207") | kHigh[to] | kHasCoffee[to]);
+    return write(kPkgSt14, 1, fields);
+}
+
+bool TPlantController::startWaitingFill(qint64 now) {
+    const auto waiting = std::find_if(m_jobs.begin(), m_jobs.end(), [](const TJob& j) { return j.Waiting; });
+    if (waiting == m_jobs.end()) return true;
+    TPlantRecord st;
+    if (!m_tables.Read(kPkgSt14, 1, st)) return false;
+    const int to = RecordInt(st, "DEST_BIN"), from = RecordInt(st, "SRC_BIN");
+    if (to < 0 || to > 1 || from < 0 || from > 2 || (RecordInt(st, "DT_207") & kHigh[to])) return true;
+    if (!write(kPkgSt14, 1, {"STEP=1", field("DT_212", RecordInt(st, "DT_212") | (1 << from))})) return false;
+    waiting->Waiting = false;
+    waiting->EndsAt = m_runMs > 0 ? now + m_runMs : -1;
+    m_log(line("started").Add("what", "fill").Add("system", kFillerRecord).Add("index", from));
+    return true;
+}
+
+QByteArray TPlantController::batchCommand(const TCommand& c, qint64 now) {
+    if (c.Letter == "C") return unless(endBatch(false), "Batching status cannot be written");
+    const int bin = c.Data1;
+    if (bin != 30 && bin != 31) return text(QStringLiteral("No whole-bean bin %1").arg(bin));
+    int flags = 0;
+    if (!readInt(kPkgStat, kBatchingRecord, "SWIFLG", flags)) return "Batching status cannot be read";
+    if (flags & kBatching) return "Batching is already running";
+    if (!write(kPkgStat, kBatchingRecord, {"GSTEP=1", field("SWIFLG", flags | kBatching)}))
+        return "Batching status cannot be written";
+    addJob({TJobKind::Batch, kBatchingRecord, bin}, now);
+    return {};
+}
+
+bool TPlantController::endBatch(bool completed) {
+    dropJobs(TJobKind::Batch, kBatchingRecord, -1);
+    TPlantRecord stat;
+    if (!m_tables.Read(kPkgStat, kBatchingRecord, stat)) return false;
+    TPlantRecord fields{"GSTEP=0", field("SWIFLG", RecordInt(stat, "SWIFLG") & ~kBatching)};
+    if (completed) fields << field("TOTWT", RecordInt(stat, "TOTWT") + 1);
+    return write(kPkgStat, kBatchingRecord, fields);
+}
+
+QByteArray TPlantController::closeCanlineGates() {
+    TPlantRecord st;
+    if (!m_tables.Read(kPkgSt14, 1, st)) return "Canline status cannot be read";
+    TPlantRecord fields{field("DT_212", RecordInt(st, "DT_212") & ~kCanlineGates)};
+    // With the gates shut a fill from the 401 bins cannot go on.
+    if (RecordInt(st, "STEP") > 0) {
+        fields << "STEP=0";
+        dropJobs(TJobKind::Fill, kFillerRecord, -1);
+    }
+    return unless(write(kPkgSt14, 1, fields), "Canline status cannot be written");
+}
+
+void TPlantController::addJob(TJob job, qint64 now) {
+    dropJobs(job.Kind, job.System, job.Index);
+    job.EndsAt = !job.Waiting && m_runMs > 0 ? now + m_runMs : -1;
+    m_jobs.append(job);
+    m_log(line("started")
+              .Add("what", jobName(int(job.Kind)))
+              .Add("system", job.System)
+              .Add("index", job.Index));
+}
+
+void TPlantController::dropJobs(TJobKind kind, int system, int index) {
+    m_jobs.removeIf([&](const TJob& j) {
+        return j.Kind == kind && j.System == system && (index < 0 || j.Index == index);
+    });
+}
+
+void TPlantController::finish(const TJob& job, qint64, const char* why) {
+    dropJobs(job.Kind, job.System, job.Index);
+    bool ok = false;
+    switch (job.Kind) {
+    case TJobKind::BinDump:
+        ok = endBinDump(job.System, job.Index, true);
+        break;
+    case TJobKind::FillerDump:
+        ok = endFillerDump(job.Index, true);
+        break;
+    case TJobKind::Fill:
+        ok = endFill(true);
+        break;
+    case TJobKind::Batch:
+        ok = endBatch(true);
+        break;
+    }
+    if (ok) ++m_counts.Finished;
+    m_log(line("finished")
+              .Add("what", jobName(int(job.Kind)))
+              .Add("system", job.System)
+              .Add("index", job.Index)
+              .Add("why", why)
+              .Add("result", ok ? "done" : "failed"));
+}
+
+void TPlantController::Tick(qint64 now) {
+    const QList<TJob> jobs = m_jobs;
+    for (const TJob& j : jobs)
+        if (!j.Waiting && j.EndsAt >= 0 && now >= j.EndsAt) finish(j, now, "time");
+    startWaitingFill(now);
+}
+
+void TPlantController::FinishAll(qint64 now) {
+    const QList<TJob> jobs = m_jobs;
+    for (const TJob& j : jobs)
+        if (!j.Waiting) finish(j, now, "finish");
+    startWaitingFill(now);
+}
+
+bool TPlantController::PostError(int system, const QByteArray& message, bool plainNames) {
+    const QByteArray infix = plainNames ? QByteArray() : QByteArray("D");
+    const QByteArray refName = "ERR_REF" + infix + QByteArray::number(system);
+    const QByteArray textName = "PKG_ERR" + infix + QByteArray::number(system);
+    // TAB and line ends are the wire's own; the field holds 80 characters.
+    QByteArray clean = message;
+    for (char& ch : clean)
+        if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
+    clean.truncate(80);
+    int ref = 0;
+    if (!readInt(kPkgErrs, 1, refName, ref) ||
+        !write(kPkgErrs, 1, {field(refName, ref + 1), textName + '=' + clean})) {
+        m_log(line("error").Add("what", "the error could not be posted").Add("system", system));
+        return false;
+    }
+    ++m_counts.Posted;
+    m_log(line("posted").Add("system", system).Add("field", textName).Add("ref", ref + 1).Add("text", clean));
+    return true;
+}
+
+TLogLine TPlantController::CountsLine() const {
+    return line("counts")
+        .Add("taken", m_counts.Taken)
+        .Add("refused", m_counts.Refused)
+        .Add("finished", m_counts.Finished)
+        .Add("posted", m_counts.Posted)
+        .Add("scans", m_counts.Scans)
+        .Add("running", qint64(m_jobs.size()))
+        .Add("holding", m_holding ? "yes" : "no");
+}
+
+} // namespace plant
