@@ -500,8 +500,15 @@ TEST(DbfServerLimits, AtItsOpenFileLimitTheServerRestsAndServesThoseItHas) {
     EXPECT_EQ(first.Ask(request), record) << "those connected are still served";
     EXPECT_TRUE(server.Log().contains("file descriptors left")) << server.Log().toStdString();
     crowd.clear();
-    Wire late(server.Port());
-    EXPECT_EQ(late.Ask(request), record) << "new clients are served once others close";
+    // The server takes up accepting again at its own pace; on a loaded machine that can
+    // take longer than one request's wait.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Wire late(server.Port());
+            return late.Ask(request) == record;
+        },
+        std::chrono::seconds(20)))
+        << "new clients are served once others close";
 }
 
 TEST(DbfServerLimits, ASilentConnectionIsClosedOneThatTalksIsNot) {
