@@ -8,6 +8,7 @@
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
 #include "base/uShared.h"
+#include "bins/uPkgCmd.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
@@ -173,6 +174,7 @@ bool TStation::LoginOperator() {
         emit closeRequested(); // the window asks whether to end the program
         return false;
     }
+    if (Profile().ClosesDumpGates()) SendPlantCommand(PkgCmd::Close401DumpGates());
     ToolCheckQuestion(
         ShowMessageBox(QStringLiteral("Are all your tools (scissors, ballpoint pen, wire brush, "
                                       "brooms and dust pan) present and accounted for?"),
@@ -223,6 +225,16 @@ void TStation::ShiftLogout() {
     display().SetText(TStationDisplay::Mode, ModeText(ActionName(w.CurrentAction), 99));
     display().SetText(TStationDisplay::Operator, QStringLiteral("Press F2 to Login"));
     w.OperatorInitials.clear();
+    if (Profile().ClosesDumpGates() &&
+        ShowMessageBox(QStringLiteral("Do you want to close the 401 bin 1-3 dump gates?"),
+                       TMsgKind::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes)
+        SendPlantCommand(PkgCmd::Close401DumpGates());
+}
+
+void TStation::SendPlantCommand(const TPkgCmd& cmd) {
+    if (!m_dbf) return;
+    // The notification timer's own reads of the plant wait meanwhile.
+    SendCmd(*m_dbf, timerNotification, cmd);
 }
 
 void TStation::ShowMessageForYou() {

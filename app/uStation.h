@@ -22,6 +22,7 @@ class TRecordWriter;
 class TScaleLink;
 class TdbfServ;
 class TLabeller;
+struct TPkgCmd;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
@@ -62,6 +63,9 @@ public:
     void ShiftLogout();
     // The message lamp's message, asked for by a click on the lamp or its key.
     void ShowMessageForYou();
+    // A plant command through the queue on the session's DBF client (machines 14 and
+    // 21 close the 401 dump gates at login and, when the operator wants, at logout).
+    void SendPlantCommand(const TPkgCmd& cmd);
 
     // Closing: with the database connected the operator is asked; on OK the timers
     // and ports stop. True when the station may close.

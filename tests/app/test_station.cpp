@@ -2,6 +2,7 @@
 // the workflow modules and the main window call them.
 #include "ChangeOverRoad.h"
 #include "Database.h"
+#include "DbfServer.h"
 #include "Pty.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
@@ -13,6 +14,7 @@
 #include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
+#include "data/uDbfServ.h"
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
@@ -288,6 +290,43 @@ TEST_F(Station, AMessageFromManagementBlinksUntilItIsConfirmed) {
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(lamp.size(), seen) << "confirmed: the lamp stays dark";
     EXPECT_EQ(Rows("select notif_flag from notifmsg where machine = 5"), (QStringList{"0"}));
+}
+
+// Machines 14 and 21 close the 401 dump gates at login, and at logout when asked.
+TEST_F(Station, TheCanlineMachinesCloseTheDumpGatesAtLoginAndLogout) {
+    DbfServerProcess dbf(QString(), SourceDir() + "/plant/demo-plant.seed");
+    ASSERT_TRUE(dbf.Start());
+    TIniFile ini = files.Settings();
+    ini.WriteInteger("Setup", "Machine", 21);
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(station->DbfClient()->WaitConnected(3000));
+    TdbfServ plant("127.0.0.1", dbf.Port());
+    ASSERT_TRUE(plant.WaitConnected(3000));
+    const auto command = [&] {
+        TStringListDbf rec;
+        plant.ReadRecord("pkgcmd", 7, rec);
+        return DbfValue(rec, "PKG_CMD").trimmed();
+    };
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+        Workflow().OperatorInitials = "JD";
+        return true;
+    });
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    station->Execute(TCommand::Action);
+    EXPECT_EQ(command(), "G") << "queued for the plant controller";
+    // Taken by the controller; at logout the operator says No, then Yes.
+    TStringListDbf taken;
+    DbfAdd(taken, "PKG_CMD", "");
+    ASSERT_TRUE(plant.WriteRecord("pkgcmd", 7, taken));
+    prompts.Expect("Do you want to close the 401 bin 1-3 dump gates?", TMsgResult::No);
+    station->ShiftLogout();
+    EXPECT_EQ(command(), "");
+    prompts.Expect("Do you want to close the 401 bin 1-3 dump gates?", TMsgResult::Yes);
+    station->ShiftLogout();
+    EXPECT_EQ(command(), "G");
+    prompts.VerifyAllShown();
 }
 
 TEST_F(Station, AMessageOnTheLineGivesWayToThePlaceholder) {
