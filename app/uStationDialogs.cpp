@@ -5,6 +5,8 @@
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
 #include "records/fFilm.h"
+#include "records/fSafety.h"
+#include "records/fWebSft.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
 #include "weighing/fFilAdj.h"
@@ -40,4 +42,6 @@ void RegisterStationDialogs() {
     RegisterLoginDialog();
     RegisterPasswordsDialog();
     RegisterPackagingMaterialsDialog();
+    RegisterSafetyDialog();
+    RegisterWebSafetyDialog();
 }
