@@ -1,6 +1,7 @@
 #include "records/uPage.h"
 
 #include "base/uClock.h"
+#include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "base/uWait.h"
 
@@ -56,6 +57,19 @@ protected:
 
 private:
     QPointer<QWidget> m_modal;
+};
+
+// Once the page has gone the keyboard comes back to the station's own window (the
+// dialog open under the page, or the main window): without a window manager nobody
+// else gives it back, and the closing window was not the station's.
+class TKeyboardBack final {
+public:
+    ~TKeyboardBack() {
+        if (QWidget* w = DialogParent()) {
+            w->raise();
+            w->activateWindow();
+        }
+    }
 };
 
 // How long a page program that has answered may take to close before it is ended.
@@ -120,6 +134,7 @@ TPageOutcome RunPageProgram(const QString& address, bool help,
         qCDebug(lcPage).noquote() << QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
     });
 
+    TKeyboardBack keyboardBack;
     TInputHold hold;
     proc.start();
     TWaitLoop started(&proc);
