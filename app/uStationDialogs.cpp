@@ -5,6 +5,8 @@
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
 #include "records/fFilm.h"
+#include "records/fSafety.h"
+#include "records/fWebSft.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
 #include "weighing/fFilAdj.h"
@@ -42,4 +44,6 @@ void RegisterStationDialogs() {
     RegisterPasswordsDialog();
     RegisterPackagingMaterialsDialog();
     RegisterMessageForYouDialog();
+    RegisterSafetyDialog();
+    RegisterWebSafetyDialog();
 }

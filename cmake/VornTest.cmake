@@ -19,7 +19,7 @@ function(vorn_add_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set(env "VORN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "VORN_BINARY_DIR=${PROJECT_BINARY_DIR}"
           "VORN_SIM=$<TARGET_FILE:vorn-sim>" "VORN_STATION=$<TARGET_FILE:vorn>"
-          "VORN_DBFSERVER=$<TARGET_FILE:vorn-dbfserver>"
+          "VORN_DBFSERVER=$<TARGET_FILE:vorn-dbfserver>" "VORN_PAGE=$<TARGET_FILE:vorn-page>"
           "QT_QPA_PLATFORM=offscreen")
   add_dependencies(${name} vorn vorn-sim vorn-dbfserver)
   if(T_DB)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` lays out the station under any prefix, without root: the three
+# `cmake --install` lays out the station under any prefix, without root: the four
 # programs, the desktop entry, the DBF server's systemd unit naming the installed
 # server, and the example settings; nothing else.
 #   test_install.sh BUILD_DIR PROJECT_VERSION
@@ -26,6 +26,7 @@ rm -f "$prefix.log"
 # Exactly these files.
 expected="bin/vorn
 bin/vorn-dbfserver
+bin/vorn-page
 bin/vorn-sim
 lib/systemd/system/vorn-dbfserver.service
 share/applications/vorn.desktop
@@ -35,14 +36,18 @@ found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C so
 [ "$found" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$found"))"
 
-for p in vorn vorn-dbfserver vorn-sim; do
+for p in vorn vorn-dbfserver vorn-page vorn-sim; do
   [ -f "$prefix/bin/$p" ] && [ -x "$prefix/bin/$p" ] || fail "bin/$p is not an executable file"
 done
 # The installed programs run from where they are, without the build tree.
-for p in vorn-dbfserver vorn-sim; do
+for p in vorn-dbfserver vorn-page vorn-sim; do
   out=$("$prefix/bin/$p" --version 2>&1)
   [ "$out" = "$p $version" ] || fail "bin/$p --version says '$out', not '$p $version'"
 done
+
+# The browser engine is the page program's alone: the station starts without it.
+readelf -d "$prefix/bin/vorn" | grep -q 'libQt6WebEngine' && fail "bin/vorn links the browser engine; only vorn-page may"
+readelf -d "$prefix/bin/vorn-page" | grep -q 'libQt6WebEngineWidgets' || fail "bin/vorn-page does not link the browser"
 
 # value FILE KEY: the value of the first KEY= line.
 value() { sed -n "s/^$2=//p" "$1" | head -n1; }

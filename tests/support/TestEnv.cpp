@@ -68,3 +68,6 @@ QString StationPath() {
 QString DbfServerPath() {
     return env("VORN_DBFSERVER", VORN_DEFAULT_DBFSERVER);
 }
+QString PagePath() {
+    return env("VORN_PAGE", VORN_DEFAULT_PAGE);
+}

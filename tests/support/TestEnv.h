@@ -44,3 +44,4 @@ QString BinaryDir();
 QString SimPath();
 QString StationPath();
 QString DbfServerPath();
+QString PagePath();

@@ -1,0 +1,237 @@
+// The web safety check and the help page, end to end: the station's dialog starts the
+// real page program on a virtual display with no window manager, the page comes from
+// a web server of the test's own, and the operator's keys are pressed on the display.
+// What the station records and what the server was asked are checked after.
+#include "Database.h"
+#include "PageServer.h"
+#include "ScriptedPrompter.h"
+#include "TestEnv.h"
+#include "Xvfb.h"
+
+#include "base/uDialogs.h"
+#include "base/uDisplay.h"
+#include "base/uShared.h"
+#include "records/fWebSft.h"
+#include "records/uPage.h"
+#include "workflow/uAction.h"
+#include "workflow/uWorkState.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+class WebSafety : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        display = new XvfbDisplay(1024, 768);
+    }
+    static void TearDownTestSuite() {
+        delete display;
+        display = nullptr;
+    }
+    void SetUp() override {
+        DbTest::SetUp();
+        ASSERT_TRUE(display->Ok()) << "Xvfb did not start";
+        ASSERT_TRUE(server.Ok());
+        Shared().reset();
+        StationDisplay().Reset();
+        QFile demo(SourceDir() + "/db/demo.sql");
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+        Shared().Setup.MachineNo = 5;
+        LoadActions();
+        Workflow().OperatorInitials = "JD";
+        Workflow().CurrentAction = FindActionByType(' ');
+        // The page program goes to the virtual display; this test's own widgets stay
+        // offscreen. A page that never shows ends after a while, and the test with it.
+        qputenv("DISPLAY", display->Name().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        SetPageProgram(wrapper(QStringLiteral("exec timeout 90 '%1' \"$@\"").arg(PagePath())));
+        // The station's own host, with the form the station registers.
+        m_scripted = SetDialogHost(nullptr);
+        RegisterWebSafetyDialog();
+    }
+    void TearDown() override {
+        SetDialogHost(m_scripted);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        Shared().reset();
+        StationDisplay().Reset();
+        DbTest::TearDown();
+    }
+    // A page program made of a shell script, in the test's folder.
+    QString wrapper(const QString& body) {
+        const QString path = m_dir.filePath(QStringLiteral("page-%1").arg(++m_scripts));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body.toLocal8Bit() + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    static XvfbDisplay* display;
+    PageServer server;
+    QTemporaryDir m_dir;
+    int m_scripts = 0;
+    TDialogHost* m_scripted = nullptr;
+};
+XvfbDisplay* WebSafety::display = nullptr;
+
+// Presses `keys` on the display once a window whose title matches `title` is up:
+// the page's title is the caption once the page has loaded.
+class KeysWhenTitled {
+public:
+    KeysWhenTitled(const XvfbDisplay& x, const QString& title, const QString& keys,
+                   std::function<void()> meanwhile = {}) {
+        m_finder.setProcessEnvironment(x.Environment());
+        QObject::connect(&m_finder, &QProcess::finished, [&x, keys, meanwhile, this](int code) {
+            m_found = code == 0;
+            if (meanwhile) meanwhile();
+            for (const QString& k : keys.split(' '))
+                m_pressed = x.Key(k) && m_pressed;
+        });
+        m_finder.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), title});
+    }
+    ~KeysWhenTitled() {
+        m_finder.kill();
+        m_finder.waitForFinished(2000);
+    }
+    bool Done() const { return m_found && m_pressed; }
+
+private:
+    QProcess m_finder;
+    bool m_found = false;
+    bool m_pressed = true;
+};
+} // namespace
+
+TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
+    server.Page("/safety/index.html", "Plant Safety");
+    server.Page("/index.htm", "Plant Help");
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/safety").arg([] {
+        QTcpServer s; // a port nobody listens on
+        s.listen(QHostAddress::LocalHost, 0);
+        return s.serverPort();
+    }());
+    const struct {
+        const char* name;
+        QString address;
+        bool help;
+        const char* title; // the caption to wait for
+        const char* keys;
+        bool result;
+    } cases[] = {
+        {"accepted", server.Url("/safety/index.html"), false, "^Plant Safety$", "Return", true},
+        {"declined by its key", server.Url("/safety/index.html"), false, "^Plant Safety$", "alt+d", false},
+        {"Esc is no answer; Tab to Decline", server.Url("/safety/index.html"), false, "^Plant Safety$",
+         "Escape Tab Return", false},
+        {"a page that does not load still takes its answer", dead, false, "^Safety \\.\\.\\.$", "Down alt+a",
+         true},
+        {"help: Return does nothing, Esc leaves", server.Url("/index.htm"), true, "^Plant Help$",
+         "Return Escape", true},
+    };
+    int checks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit behind; // a field of the station's own, behind the page
+        behind.show();
+        bool heldBack = false;
+        KeysWhenTitled keys(*display, QString::fromLatin1(c.title), QString::fromLatin1(c.keys), [&] {
+            QTest::keyClicks(&behind, "12");
+            heldBack = behind.text().isEmpty();
+        });
+        EXPECT_EQ(ShowWebSafety(c.address, c.help), c.result);
+        EXPECT_TRUE(keys.Done()) << "the page's window never showed that caption";
+        EXPECT_TRUE(heldBack) << "the station's windows take no keys while the page is up";
+        if (!c.help) ++checks;
+    }
+    ASSERT_TRUE(RecordsDelivered());
+    const QStringList rows = Rows("select act_ion, des_cr, op_init from action order by rec_num");
+    EXPECT_EQ(rows.size(), checks) << "one record per answered check, none for the help page";
+    for (const QString& row : rows)
+        EXPECT_TRUE(QRegularExpression("^96\t\\d+\tJD$").match(row).hasMatch()) << row.toStdString();
+    EXPECT_EQ(Workflow().CurrentAction, FindActionByType(' '));
+
+    // Each showing read the page from the server afresh, never from a cache.
+    QStringList asked;
+    for (const QByteArray& r : server.Requests()) {
+        const QByteArray line = r.split('\n').first().trimmed();
+        if (line.contains("favicon")) continue;
+        asked << QString::fromLatin1(line);
+        EXPECT_FALSE(r.toLower().contains("if-none-match")) << r.toStdString();
+        EXPECT_FALSE(r.toLower().contains("if-modified-since")) << r.toStdString();
+    }
+    EXPECT_EQ(asked, (QStringList{"GET /safety/index.html HTTP/1.1", "GET /safety/index.html HTTP/1.1",
+                                  "GET /safety/index.html HTTP/1.1", "GET /index.htm HTTP/1.1"}));
+}
+
+TEST_F(WebSafety, APageProgramThatCannotShowThePageSaysSoAndCountsAsDeclined) {
+    const QString missing = m_dir.filePath("no-such-page-program");
+    const struct {
+        const char* name;
+        QString program;
+        bool help;
+        QString message;
+    } cases[] = {
+        {"missing", missing, false,
+         "The safety page could not be shown: the page program " + missing +
+             " is missing.\r\n\r\n"
+             "The safety check counts as declined."},
+        {"ends without an answer", wrapper("exit 3"), false,
+         "The safety page could not be shown: the page program "},
+        {"crashes", wrapper("echo shown; kill -SEGV $$"), false,
+         "The safety page could not be shown: the page program "},
+        {"help page", missing, true,
+         "The help page could not be shown: the page program " + missing + " is missing."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPageProgram(c.program);
+        ScriptedPrompter prompts;
+        prompts.Expect(c.message);
+        EXPECT_FALSE(ShowWebSafety(server.Url("/safety"), c.help));
+        prompts.VerifyAllShown();
+        ASSERT_EQ(prompts.Seen().size(), 1u);
+        EXPECT_EQ(prompts.Seen().front().Kind, TMsgKind::Error);
+    }
+    ASSERT_TRUE(RecordsDelivered());
+    EXPECT_TRUE(Rows("select act_ion from action").isEmpty()) << "nobody answered: nothing is recorded";
+}
+
+TEST_F(WebSafety, ThePageProgramAnswersItsCommandLineWithoutADisplay) {
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* out; // start of its standard output, or of its error output
+    } cases[] = {
+        {{"--version"}, 0, "vorn-page 4."},
+        {{"--help"}, 0, "Usage: "},
+        {{"--mode", "view", "http://x/"}, 2, "vorn-page: unknown mode 'view'"},
+        {{}, 2, "vorn-page: one address expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(PagePath(), c.args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QString out =
+            QString::fromLocal8Bit(c.exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+        EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+    }
+}
