@@ -481,8 +481,8 @@ void TfrmNetW::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     case Qt::Key_F1:
-    case Qt::Key_F5:
-        // The help page comes with the safety pages.
+    case Qt::Key_F5: // where "Zebra" is enabled, its shortcut takes F5 first
+        m_station->ShowHelpPage();
         e->accept();
         return;
     default:

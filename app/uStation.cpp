@@ -14,6 +14,8 @@
 #include "data/uRecWriter.h"
 #include "labels/uLabelState.h"
 #include "labels/uPrint.h"
+#include "records/fSafety.h"
+#include "records/fWebSft.h"
 #include "weighing/uGraph.h"
 #include "weighing/uScale.h"
 #include "weighing/uStats.h"
@@ -181,8 +183,20 @@ bool TStation::LoginOperator() {
                        TMsgKind::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes);
     Workflow().CurrentAction = FindActionByType(' ');
     Workflow().QcReleasedThisSession = true;
+    const TSetup& setup = Shared().Setup;
+    const bool safe = setup.WebSafetyCheck ? ShowWebSafety(setup.URL, false) : ShowSafety();
+    if (!safe) {
+        ShiftLogout();
+        return true;
+    }
     WriteLoginDestination();
     return true;
+}
+
+void TStation::ShowHelpPage() {
+    ShowWebSafety(HelpPageAddress(), true);
+    display().SetLampVisible(false);
+    LampOn = false;
 }
 
 void TStation::WriteLoginDestination() {

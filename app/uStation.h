@@ -63,6 +63,8 @@ public:
     void ShiftLogout();
     // The message lamp's message, asked for by a click on the lamp or its key.
     void ShowMessageForYou();
+    // F1 and F5: the plant's help page; the message lamp goes dark.
+    void ShowHelpPage();
     // A plant command through the queue on the session's DBF client (machines 14 and
     // 21 close the 401 dump gates at login and, when the operator wants, at logout).
     void SendPlantCommand(const TPkgCmd& cmd);

@@ -18,6 +18,8 @@
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
+#include "records/fSafety.h"
+#include "records/fWebSft.h"
 #include "weighing/fScale.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
@@ -201,6 +203,10 @@ TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
         "Are all your tools (scissors, ballpoint pen, wire brush, brooms and dust pan) present and "
         "accounted for?",
         TMsgResult::Yes);
+    dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest& r) {
+        EXPECT_FALSE(r.Help);
+        return true;
+    });
     station->Execute(TCommand::Action);
     EXPECT_EQ(Workflow().CurrentAction, standby) << "after a login the blank action is current";
     EXPECT_TRUE(Workflow().QcReleasedThisSession);
@@ -212,6 +218,30 @@ TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
 
     // A cancelled login asks the window to close (which asks whether to end the program).
     ShiftLogoutAndCancelledLogin();
+}
+
+// Declining the safety check logs the operator out again; F1 shows the help page.
+TEST_F(Station, ADeclinedSafetyCheckLogsOutAndF1ShowsTheHelpPage) {
+    files.Settings().WriteBool("Setup", "WebSafetyCheck", false);
+    ASSERT_TRUE(start());
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+        Workflow().OperatorInitials = "JD";
+        return true;
+    });
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) { return false; });
+    station->Execute(TCommand::Action);
+    EXPECT_TRUE(Workflow().OperatorInitials.isEmpty()) << "declined: logged out";
+    EXPECT_EQ(text(TStationDisplay::Operator), "Press F2 to Login");
+    StationDisplay().SetLampVisible(true);
+    dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest& r) {
+        EXPECT_TRUE(r.Help);
+        EXPECT_TRUE(r.Address.endsWith("/index.htm")) << r.Address.toStdString();
+        return true;
+    });
+    station->ShowHelpPage();
+    EXPECT_FALSE(StationDisplay().LampVisible());
+    dialogs.VerifyAllShown();
 }
 
 TEST_F(Station, TheToolQuestionRecordsWhoAnswered) {
@@ -314,6 +344,7 @@ TEST_F(Station, TheCanlineMachinesCloseTheDumpGatesAtLoginAndLogout) {
         return true;
     });
     prompts.Expect("Are all your tools", TMsgResult::Yes);
+    dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest&) { return true; });
     station->Execute(TCommand::Action);
     EXPECT_EQ(command(), "G") << "queued for the plant controller";
     // Taken by the controller; at logout the operator says No, then Yes.

@@ -16,6 +16,7 @@
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
 #include "labels/uPrint.h"
+#include "records/fSafety.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fNetWgt.h"
 #include "weighing/fTrendChart.h"
@@ -51,6 +52,7 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     ASSERT_TRUE(dbf.Start());
     TIniFile ini(IniFile());
     ini.WriteInteger("Setup", "Machine", 10);
+    ini.WriteBool("Setup", "WebSafetyCheck", false); // the text check, by keys
     ini.WriteInteger("Setup", "#OfAvgs", 3);
     ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
     ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
@@ -86,6 +88,12 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
         "Are all your tools (scissors, ballpoint pen, wire brush, brooms and dust pan) present and "
         "accounted for?",
         TMsgResult::Yes);
+    dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) {
+        TfrmSafety dlg;
+        dlg.show();
+        QTest::keyClick(dlg.cmdAccept, Qt::Key_Return);
+        return !dlg.Declined();
+    });
     window->mnuAction->trigger();
     ASSERT_EQ(Workflow().OperatorInitials, "JD");
     EXPECT_EQ(StationDisplay().Text(TStationDisplay::Operator), "Jane Doe");
@@ -181,7 +189,8 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     // the line clearance, the QC record of the run, the average weight and the net
     // weights, here and on the plant's DBF server.
     EXPECT_EQ(Rows("select act_ion, op_init, pro_duct, f_o_n from action order by rec_num"),
-              (QStringList{"0\tJD\t0\t0", "4\tJD\t0\t8123", "97\tJD\t4711\t8123", "1\tJD\t4711\t8123"}));
+              (QStringList{"0\tJD\t0\t0", "96\tJD\t0\t0", "4\tJD\t0\t8123", "97\tJD\t4711\t8123",
+                           "1\tJD\t4711\t8123"}));
     EXPECT_EQ(Rows("select machine, act_ion, operator, pro_duct from action_det"),
               (QStringList{"10\t1\tJane Doe\t4711"}));
     EXPECT_EQ(Rows("select dat_e, tim_e, op_name, tool_chk, mach_no from toolchk"),

@@ -9,6 +9,8 @@
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "records/fFilm.h"
+#include "records/fSafety.h"
+#include "records/fWebSft.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
 #include "weighing/fNetWgt.h"
@@ -100,6 +102,14 @@ bool chooseAction(int position) {
     return dlg.result() == QDialog::Accepted;
 }
 
+// The text safety check: accepted by keys.
+bool safety() {
+    TfrmSafety dlg;
+    dlg.show();
+    QTest::keyClick(dlg.cmdAccept, Qt::Key_Return);
+    return !dlg.Declined() && dlg.result() == QDialog::Accepted;
+}
+
 bool login(const QString& password) {
     TfrmLogin dlg;
     dlg.show();
@@ -144,6 +154,9 @@ public:
         if (name == QLatin1String(TBagTareRequest::kName)) return bagTare(m_road);
         if (name == QLatin1String(TCalibrationRequest::kName)) return calibration();
         if (name == QLatin1String(TNetWeightRequest::kName)) return netWeights();
+        if (name == QLatin1String(TSafetyRequest::kName)) return safety();
+        // A bench or test has no plant web server: the operator accepts the page unseen.
+        if (name == QLatin1String(TWebSafetyRequest::kName)) return true;
         return m_host->Run(r); // the station's own forms for anything else
     }
     TMsgResult Ask(const QString& text, TMsgKind, TMsgButtons buttons) override {
