@@ -226,7 +226,7 @@ TEST(Connection, CbaseSwitchesToAnotherHolderAndBack) {
 }
 
 TEST(Reconnect, AfterAServerRestartStatementsWorkAgainWithTheSessionSettings) {
-    PrivateDbServer server(BinaryDir() + "/test-db-restart", 33072);
+    PrivateDbServer server(BinaryDir() + "/test-db-restart", PrivateDbPort(2));
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(server.Server().Load("r"));
     ASSERT_TRUE(server.Server().Run({"-e", "CREATE TABLE r.t (v VARCHAR(20))"}));

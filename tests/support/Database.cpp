@@ -208,7 +208,7 @@ bool PrivateDbServer::Thaw() {
 
 int PrivateDbPort(int offset) {
     const int base = qEnvironmentVariableIntValue("VORN_TEST_DB_PORT");
-    return (base > 0 ? base : 33071) + offset;
+    return (base > 0 ? base : 23071) + offset;
 }
 
 bool PrivateDbServer::Start() {
