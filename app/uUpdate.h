@@ -1,0 +1,36 @@
+#pragma once
+// The station's program updates itself from the plant's update folder (Path/UpdatVorn)
+// only with a program signed by the site's key: whoever can write to that folder must
+// not be able to run code on every station. The signature file beside the program
+// ("vorn.sig") names the version and holds an Ed25519 signature over
+// "vorn update\n", the version, "\n" and the program's bytes.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct TUpdate {
+    QString Program; // the new program in the update folder
+    QString Version; // as signed
+    bool Verified = false;
+    QString Why; // when not verified: what is wrong, for the operator and the log
+};
+
+// The program of that name in the folder with its signature checked against the
+// site's public key (32 bytes); none when the folder holds no such program.
+std::optional<TUpdate> FindUpdate(const QString& folder, const QString& programName,
+                                  const QByteArray& publicKey);
+
+// Versions as the plant compares them: each number padded to four digits, the texts
+// compared. True when `candidate` is newer than `running`.
+QString PaddedVersion(const QString& version);
+bool IsNewerVersion(const QString& running, const QString& candidate);
+
+// The signature file's text for a program, signed with a 64-byte secret key.
+QByteArray SignUpdate(const QByteArray& program, const QString& version, const QByteArray& secretKey);
+
+// Puts `source` in the place of `target` in one step (a copy beside the target, then
+// a rename over it), keeping the old program as target + ".old"; the target is never
+// half written. False, with the reason, when it could not; the old program stays.
+bool InstallUpdate(const QString& source, const QString& target, QString* why);

@@ -1,0 +1,115 @@
+// A program update from the plant's folder: installed only when signed with the site's
+// key, and only when newer; the program is replaced in one step and the old one kept.
+#include "TestEnv.h"
+
+#include "app/uUpdate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sodium.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct KeyPair {
+    QByteArray Public = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
+    QByteArray Secret = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    KeyPair() {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(Public.data()),
+                            reinterpret_cast<unsigned char*>(Secret.data()));
+    }
+};
+
+bool write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(Update, VersionsCompareNumberByNumber) {
+    const struct {
+        const char* running;
+        const char* candidate;
+        bool newer;
+    } cases[] = {{"0.13.0", "0.14.0", true},
+                 {"0.13.0", "0.13.0", false},
+                 {"0.9.0", "0.10.0", true},
+                 {"1.0", "0.99.9", false},
+                 {"0.13.0", "0.13.1", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNewerVersion(c.running, c.candidate), c.newer) << c.running << " -> " << c.candidate;
+}
+
+TEST(Update, OnlyAProgramSignedWithTheSitesKeyIsTaken) {
+    QTemporaryDir dir;
+    const KeyPair site, other;
+    const QByteArray program = "#!/bin/sh\necho new\n";
+    ASSERT_TRUE(write(dir.filePath("vorn"), program));
+    EXPECT_FALSE(FindUpdate(dir.path(), "none", site.Public)) << "no program: no update";
+
+    const struct {
+        const char* what;
+        QByteArray sig;       // the signature file; empty: none
+        QByteArray key;       // the station's key
+        QByteArray programAs; // the program's bytes when checked
+        bool verified;
+        const char* why;
+    } cases[] = {
+        {"signed", SignUpdate(program, "0.14.0", site.Secret), site.Public, program, true, ""},
+        {"no signature", {}, site.Public, program, false, "it has no signature file"},
+        {"another key", SignUpdate(program, "0.14.0", other.Secret), site.Public, program, false,
+         "it is not signed with this site's key"},
+        {"changed after signing", SignUpdate(program, "0.14.0", site.Secret), site.Public,
+         program + "rm -rf /\n", false, "it is not signed with this site's key"},
+        {"a version not signed", SignUpdate(program, "0.14.0", site.Secret).replace("0.14.0", "9.0.0"),
+         site.Public, program, false, "it is not signed with this site's key"},
+        {"damaged", "version=x\nsignature=zz\n", site.Public, program, false,
+         "its signature file is damaged"},
+        {"no site key",
+         SignUpdate(program, "0.14.0", site.Secret),
+         {},
+         program,
+         false,
+         "no site key to check it with ([Update] PublicKey of the settings)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("vorn.sig"));
+        if (!c.sig.isEmpty()) {
+            ASSERT_TRUE(write(dir.filePath("vorn.sig"), c.sig));
+        }
+        ASSERT_TRUE(write(dir.filePath("vorn"), c.programAs));
+        const std::optional<TUpdate> u = FindUpdate(dir.path(), "vorn", c.key);
+        ASSERT_TRUE(u);
+        EXPECT_EQ(u->Verified, c.verified);
+        EXPECT_EQ(u->Why, c.why);
+        if (c.verified) {
+            EXPECT_EQ(u->Version, "0.14.0");
+        }
+    }
+}
+
+TEST(Update, TheProgramIsReplacedWholeAndTheOldOneKept) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("vorn"), source = dir.filePath("update-vorn");
+    ASSERT_TRUE(write(target, "old program"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(write(source, "new program"));
+    QString why;
+    ASSERT_TRUE(InstallUpdate(source, target, &why)) << why.toStdString();
+    EXPECT_EQ(read(target), "new program");
+    EXPECT_EQ(read(target + ".old"), "old program");
+    EXPECT_TRUE(QFile::permissions(target) & QFile::ExeOwner);
+    EXPECT_FALSE(QFile::exists(target + ".new"));
+    // A source that cannot be read leaves the program as it is.
+    EXPECT_FALSE(InstallUpdate(dir.filePath("missing"), target, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(read(target), "new program");
+}
