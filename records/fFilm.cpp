@@ -217,13 +217,13 @@ void TfrmFilm::FormShow() {
 }
 
 void TfrmFilm::fillCodes() {
-    const TMspec& spec = Workflow().CurrentSpec;
+    const TMspec& product = Workflow().CurrentSpec;
     const TCodeSources* c = rowOf(kCodeSources, Profile().MaterialCodes());
     if (!c) return;
     const std::pair<QLineEdit*, TSpecField> boxes[] = {
         {txtTopCode, c->Top}, {txtMidCode, c->Mid}, {txtLowCode, c->Low}};
     for (const auto& [box, field] : boxes)
-        if (field) box->setText(spec.*field);
+        if (field) box->setText(product.*field);
 }
 
 void TfrmFilm::setLimit(QLineEdit* box, int length) {

@@ -1,6 +1,6 @@
 #pragma once
 // The change-over: from a "C" action chosen in the action dialog to a running product
-// (the case count, the "New Product" dialog, the specification check, the label
+// (the case count, the "New Product" dialog, the MSPEC check, the label
 // download, the packaging materials, the bag tare and the calibration).
 #include "base/uDialogs.h"
 
@@ -23,7 +23,7 @@ void RegisterNewProductDialog();
 
 // What "&Ok" does with the typed code and F.O.N.: false (with the message and the box
 // to go back to) when the code names no product or the F.O.N. is 0; true when the
-// product is loaded, shown, recorded and its specification confirmed.
+// product is loaded, shown, recorded and confirmed against its MSPEC sheet.
 enum class TNewProductStep { Done, BadCode, NoFon, SpecNotConfirmed };
 TNewProductStep AcceptNewProduct(const QString& code, const QString& fon);
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Product Specification - MSPEC": the operator checks the product against its printed
-// specification; at a change-over the line clearance, the label download, the
+// MSPEC sheet; at a change-over the line clearance, the label download, the
 // packaging materials, the bag tare and the calibration follow.
 #include "base/uDialogs.h"
 

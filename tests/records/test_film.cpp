@@ -114,12 +114,12 @@ protected:
         DbTest::SetUp();
         Shared().reset();
         StationDisplay().Reset();
-        TMspec& spec = Workflow().CurrentSpec;
-        spec.ProdCode = 512;
-        spec.InnEr = "30112";
-        spec.Pk2Num = "40221";
-        spec.Pk3Num = "50331";
-        spec.Pk4Num = "60441";
+        TMspec& product = Workflow().CurrentSpec;
+        product.ProdCode = 512;
+        product.InnEr = "30112";
+        product.Pk2Num = "40221";
+        product.Pk3Num = "50331";
+        product.Pk4Num = "60441";
         StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
         SetStationClock([] { return kAt; });
     }

@@ -47,7 +47,7 @@ bool newProduct(const ChangeOverRoad& road) {
     QTest::keyClick(dlg.txtProductCode, Qt::Key_Return);
     dlg.txtFon->selectAll();
     QTest::keyClicks(dlg.txtFon, QString::number(road.Fon));
-    QTest::keyClick(dlg.txtFon, Qt::Key_Return); // the specification check opens from here
+    QTest::keyClick(dlg.txtFon, Qt::Key_Return); // the MSPEC check opens from here
     return dlg.result() == QDialog::Accepted;
 }
 

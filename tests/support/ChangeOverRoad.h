@@ -2,7 +2,7 @@
 // The change-over as an operator makes it at the station: every dialog the road asks
 // for is answered by the station's real form, worked by keys, in the order the road
 // opens them — the case count (when bags were weighed), the new product, the
-// specification check with its line clearance, the packaging materials, the bag tare
+// MSPEC check with its line clearance, the packaging materials, the bag tare
 // from the scale and the calibration. Tests, benches and the road test start their
 // products this way.
 #include <QString>
