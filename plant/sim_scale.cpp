@@ -67,8 +67,8 @@ int RunScale(const QStringList& args) {
     const QCommandLineOption emptyHold(QStringLiteral("empty-hold"),
                                        QStringLiteral("How long the empty bag stays on the scale (s)."),
                                        QStringLiteral("s"), QStringLiteral("4"));
-    p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed, emptyEvery,
-                  emptyHold});
+    p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed,
+                  emptyEvery, emptyHold});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kScaleUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
@@ -142,7 +142,8 @@ int RunScale(const QStringList& args) {
             // The operator puts an empty bag on the scale (for a bag tare): its weight
             // is read again and again while it lies there.
             const auto step = std::max(period, std::chrono::microseconds(200'000));
-            const auto frames = std::max<long long>(1, (long long)(emptySeconds * 1e6 / double(step.count())));
+            const auto frames =
+                std::max<long long>(1, (long long)(emptySeconds * 1e6 / double(step.count())));
             for (long long i = 0; i < frames; ++i) {
                 if (!WriteAll(fd, plant::MakeScaleFrame(scaleType, tareG, opt))) break;
                 next += step;

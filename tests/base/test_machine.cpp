@@ -216,12 +216,29 @@ TEST_F(Machine, SystemAndPmIndex) {
     const struct {
         int machine, system, pm;
     } cases[] = {
-        {1, 1, 0},    {2, 1, 1},  {3, 2, 0},   {4, 2, 1},   {5, 3, 0},
-        {7, 4, 0},    {8, 4, 1},  {9, 5, 0},   {10, 5, 1},  {11, 6, 0},
-        {12, 6, 1},   {14, 7, 1}, {15, 8, 0},  {16, 8, 0}, // the second machine of system 8 takes the first
-                                                           // one's side
-        {17, 9, 0},   {18, 9, 1}, {21, 11, 0}, {22, 11, 1}, {99, 50, 0},
-        {113, 57, 0}, {0, 0, 0},  {-1, 0, 0}, // no machine set: no system
+        {1, 1, 0},
+        {2, 1, 1},
+        {3, 2, 0},
+        {4, 2, 1},
+        {5, 3, 0},
+        {7, 4, 0},
+        {8, 4, 1},
+        {9, 5, 0},
+        {10, 5, 1},
+        {11, 6, 0},
+        {12, 6, 1},
+        {14, 7, 1},
+        {15, 8, 0},
+        {16, 8, 0}, // the second machine of system 8 takes the first
+                    // one's side
+        {17, 9, 0},
+        {18, 9, 1},
+        {21, 11, 0},
+        {22, 11, 1},
+        {99, 50, 0},
+        {113, 57, 0},
+        {0, 0, 0},
+        {-1, 0, 0}, // no machine set: no system
     };
     for (const auto& c : cases) {
         expectBoth(

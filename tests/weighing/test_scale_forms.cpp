@@ -32,7 +32,8 @@ TEST(ScaleSetupForm, ShowsTheStoredSettings) {
     EXPECT_EQ(dlg.lbxScaleType->currentRow(), 7);
     EXPECT_EQ(dlg.txtBaudRate->currentText(), "4800");
     EXPECT_TRUE(dlg.findChild<QRadioButton*>("optCom3")->isChecked());
-    EXPECT_EQ(dlg.findChild<QRadioButton*>("optCom2")->text(), "COM2  (/dev/ttyS1)") << "the device of each port";
+    EXPECT_EQ(dlg.findChild<QRadioButton*>("optCom2")->text(), "COM2  (/dev/ttyS1)")
+        << "the device of each port";
     EXPECT_TRUE(dlg.optOdd->isChecked());
     EXPECT_TRUE(dlg.opt2Stop->isChecked());
     EXPECT_TRUE(dlg.opt7Bits->isChecked());

@@ -158,7 +158,8 @@ TEST_F(ScalePort, APortThatDoesNotOpenIsReportedAndTheStationGoesOn) {
     EXPECT_GT(prompts.Seen().front().Text.size(), QString("Error - Scale Comm3: ").size())
         << "with the reason";
     EXPECT_TRUE(prompts.Seen().front().Text.contains(
-        "\r\n\r\nCOM3 is " + fx.Dir() + "/no-such-tty (COM3= in [Serial Ports] of vorn.ini): there is no such device"))
+        "\r\n\r\nCOM3 is " + fx.Dir() +
+        "/no-such-tty (COM3= in [Serial Ports] of vorn.ini): there is no such device"))
         << prompts.Texts().first().toStdString();
 }
 

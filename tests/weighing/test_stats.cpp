@@ -185,7 +185,9 @@ TEST_F(Stats, RunAverageColours) {
     const struct {
         double net;
         QColor background;
-    } cases[] = {{339.0, QColor("#FF0000")}, {340.0, QColor("#008000")}, {342.0, QColor("#008000")},
+    } cases[] = {{339.0, QColor("#FF0000")},
+                 {340.0, QColor("#008000")},
+                 {342.0, QColor("#008000")},
                  {342.5, QColor("#808000")}}; // red, the plant's (dark) green, olive
     for (const auto& c : cases) {
         ResetSamples();
