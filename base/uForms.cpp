@@ -15,6 +15,21 @@ QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
     return l;
 }
 
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool isDefault) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setDefault(isDefault);
+    return b;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
 TFitLabel::TFitLabel(QWidget* parent, const char* name, QString widest)
     : QLabel(parent), m_widest(std::move(widest)) {
     setObjectName(QLatin1String(name));

@@ -1,13 +1,21 @@
 #pragma once
 // Small pieces every form uses.
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
+
+#include <initializer_list>
 
 class QWidget;
 
 // A label with the object name the tests and the station know it by, in a large
 // bold font (points) readable from a distance.
 QLabel* NamedLabel(QWidget* parent, const char* name, int points = 0);
+// A button named as the form's control ("cmdOK"); the default one answers Enter.
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool isDefault = false);
+// The buttons at the foot of a form, on its right.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
 // A label for a figure or a name the station shows from a distance. Its font is as
 // large as its nominal size allows while the widest text it must show still fits its

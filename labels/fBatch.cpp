@@ -1,5 +1,6 @@
 #include "labels/fBatch.h"
 
+#include "base/uForms.h"
 #include "base/uHelpers.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
@@ -56,18 +57,11 @@ TfrmBatch::TfrmBatch(TBatchLabeller labeller, QTimer* printerTimer, QWidget* par
         *b.Edit = edit;
         ++row;
     }
-    cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&Ok"), true);
+    cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
-    lay->addLayout(buttons);
+    lay->addLayout(ButtonRow({cmdOK, cmdCancel}));
     connect(cmdOK, &QPushButton::clicked, this, &TfrmBatch::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &TfrmBatch::cmdCancelClick);
 }

@@ -1,5 +1,7 @@
 #include "sim_common.h"
 
+#include "simlog.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -189,6 +191,22 @@ void WaitReadable(const int* fds, bool* ready, int count, int timeoutMs) {
     if (r <= 0) return;
     for (nfds_t k = 0; k < n; ++k)
         if (pfds[k].revents != 0) ready[map[k]] = true;
+}
+
+bool OpenLogAndControl(const QCommandLineParser& p, const QCommandLineOption& log,
+                       const QCommandLineOption& name, const QCommandLineOption& control, const QString& who,
+                       plant::TSimLog& logFile, TControlChannel& channel) {
+    QString why;
+    if (p.isSet(log) && !logFile.Open(p.value(log), why)) {
+        Err() << who << ": " << why << "\n";
+        return false;
+    }
+    logFile.SetDevice(p.value(name).toLocal8Bit());
+    if (p.isSet(control) && !channel.Open(p.value(control), why)) {
+        Err() << who << ": " << why << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace sim

@@ -91,6 +91,17 @@ private:
 // and the wait.
 void HoldStopSignals();
 bool StopRequested();
+
+} // namespace sim
+namespace plant {
+class TSimLog;
+}
+namespace sim {
+// A device's log (--log, named by --name) and control FIFO (--control), opened as its
+// command line asks; false after saying why on stderr.
+bool OpenLogAndControl(const QCommandLineParser& p, const QCommandLineOption& log,
+                       const QCommandLineOption& name, const QCommandLineOption& control, const QString& who,
+                       plant::TSimLog& logFile, TControlChannel& channel);
 // Waits until one of the descriptors (-1 ones are skipped) can be read, the time is up
 // (-1: no limit) or a stop signal came; the readable ones are flagged in `ready`.
 void WaitReadable(const int* fds, bool* ready, int count, int timeoutMs);

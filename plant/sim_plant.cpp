@@ -267,17 +267,8 @@ int RunPlant(const QStringList& args) {
                                    .arg(p.value(systems)));
 
     plant::TSimLog logFile;
-    QString why;
-    if (p.isSet(log) && !logFile.Open(p.value(log), why)) {
-        Err() << who << ": " << why << "\n";
-        return 1;
-    }
-    logFile.SetDevice(p.value(name).toLocal8Bit());
     TControlChannel channel;
-    if (p.isSet(control) && !channel.Open(p.value(control), why)) {
-        Err() << who << ": " << why << "\n";
-        return 1;
-    }
+    if (!OpenLogAndControl(p, log, name, control, who, logFile, channel)) return 1;
     HoldStopSignals();
 
     const QByteArray hostName = p.value(host).toLocal8Bit();

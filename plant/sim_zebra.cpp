@@ -112,17 +112,8 @@ int RunZebra(const QStringList& args) {
     if (low >= high) return UsageError(who, QStringLiteral("--xon-at must be below --xoff-at"));
 
     plant::TSimLog logFile;
-    QString why;
-    if (p.isSet(log) && !logFile.Open(p.value(log), why)) {
-        Err() << who << ": " << why << "\n";
-        return 1;
-    }
-    logFile.SetDevice(p.value(name).toLocal8Bit());
     TControlChannel channel;
-    if (p.isSet(control) && !channel.Open(p.value(control), why)) {
-        Err() << who << ": " << why << "\n";
-        return 1;
-    }
+    if (!OpenLogAndControl(p, log, name, control, who, logFile, channel)) return 1;
     HoldStopSignals();
     const int fd = OpenDevice(p.value(port), speed);
     if (fd < 0) {

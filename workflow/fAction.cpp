@@ -1,6 +1,7 @@
 #include "workflow/fAction.h"
 
 #include "base/uDisplay.h"
+#include "base/uForms.h"
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
@@ -116,18 +117,11 @@ TfrmAction::TfrmAction(QWidget* parent) : QDialog(parent) {
     QFont f = lbxAction->font();
     f.setPointSize(std::max(f.pointSize(), 14));
     lbxAction->setFont(f);
-    cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&Ok"), true);
+    cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(lbxAction);
-    lay->addLayout(buttons);
+    lay->addLayout(ButtonRow({cmdOK, cmdCancel}));
     connect(cmdOK, &QPushButton::clicked, this, &TfrmAction::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbxAction, &QListWidget::itemDoubleClicked, this, &TfrmAction::cmdOKClick);

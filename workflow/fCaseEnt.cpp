@@ -35,10 +35,8 @@ TfrmCaseEntry::TfrmCaseEntry(QWidget* parent) : QDialog(parent) {
     QFont f = txtCasesProduced->font();
     f.setPointSize(18);
     txtCasesProduced->setFont(f);
-    cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&OK"));
+    cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     auto* grid = new QGridLayout;
     auto* produced = new QLabel(QStringLiteral("Cases Produced:"), this);
     produced->setBuddy(txtCasesProduced);
@@ -46,13 +44,9 @@ TfrmCaseEntry::TfrmCaseEntry(QWidget* parent) : QDialog(parent) {
     grid->addWidget(txtCasesProduced, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Total Cases:"), this), 1, 0);
     grid->addWidget(stxTotalCases, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
-    lay->addLayout(buttons);
+    lay->addLayout(ButtonRow({cmdOK, cmdCancel}));
     cmdOK->installEventFilter(this);
     cmdCancel->installEventFilter(this);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmCaseEntry::cmdOKClick);

@@ -90,18 +90,18 @@ TNewProductStep AcceptNewProduct(const QString& code, const QString& fon) {
     }
     w.Fon = fonNumber;
     w.CurrentSpec.LoadSpec(w.PendingProductCode);
-    const TMspec& spec = w.CurrentSpec;
+    const TMspec& product = w.CurrentSpec;
     TStationDisplay& d = StationDisplay();
-    d.SetText(TStationDisplay::ProductDescription, spec.ProdDesc);
-    d.SetText(TStationDisplay::ProductCode, QString::number(spec.ProdCode));
-    d.SetText(TStationDisplay::BlendNo, QString::number(spec.BldNo));
-    d.SetText(TStationDisplay::PackSize, spec.PackSize);
-    d.SetText(TStationDisplay::Decl, QString::asprintf("%.2f", spec.DeclWt));
-    w.DeclaredWeight = spec.DeclWt;
+    d.SetText(TStationDisplay::ProductDescription, product.ProdDesc);
+    d.SetText(TStationDisplay::ProductCode, QString::number(product.ProdCode));
+    d.SetText(TStationDisplay::BlendNo, QString::number(product.BldNo));
+    d.SetText(TStationDisplay::PackSize, product.PackSize);
+    d.SetText(TStationDisplay::Decl, QString::asprintf("%.2f", product.DeclWt));
+    w.DeclaredWeight = product.DeclWt;
     TAvgWgt& avg = Weighing().AvgWgt;
     avg.MachineNo = Shared().Setup.MachineNo;
-    avg.Declared = spec.DeclWt;
-    avg.ProductCode = spec.ProdCode;
+    avg.Declared = product.DeclWt;
+    avg.ProductCode = product.ProdCode;
     avg.Save();
     w.CurrentAction = FindActionByType('C');
     RecordAction();
@@ -129,10 +129,8 @@ TfrmProduct::TfrmProduct(QWidget* parent) : QDialog(parent) {
     };
     txtProductCode = box("txtProductCode");
     txtFon = box("txtFon");
-    btnOkay = new QPushButton(QStringLiteral("&Ok"), this);
-    btnOkay->setObjectName(QStringLiteral("btnOkay"));
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOkay = NamedButton(this, "btnOkay", QStringLiteral("&Ok"));
+    btnCancel = NamedButton(this, "btnCancel", QStringLiteral("&Cancel"));
     btnOkay->installEventFilter(this);
     btnCancel->installEventFilter(this);
     auto* grid = new QGridLayout;
@@ -144,13 +142,9 @@ TfrmProduct::TfrmProduct(QWidget* parent) : QDialog(parent) {
     grid->addWidget(txtProductCode, 0, 1);
     grid->addWidget(fon, 1, 0);
     grid->addWidget(txtFon, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOkay);
-    buttons->addWidget(btnCancel);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(grid);
-    lay->addLayout(buttons);
+    lay->addLayout(ButtonRow({btnOkay, btnCancel}));
     connect(btnOkay, &QPushButton::clicked, this, &TfrmProduct::btnOkayClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -41,9 +41,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         Shared().reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+        LoadDemoPlant();
         ASSERT_TRUE(files.WriteConnection(Server().Settings(Schema())));
         TIniFile ini = files.Settings();
         ini.WriteInteger("Setup", "Machine", 5);

@@ -21,9 +21,7 @@ class StationBinary : public DbTest {};
 } // namespace
 
 TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
-    QFile demo(SourceDir() + "/db/demo.sql");
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+    LoadDemoPlant();
     DbfServerProcess dbf;
     ASSERT_TRUE(dbf.Start());
     PtyPair pty;

@@ -110,9 +110,7 @@ class DemoLabels : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+        LoadDemoPlant();
         for (const QString& row : Rows("SELECT prod_code FROM mspec ORDER BY prod_code"))
             products << row.toInt();
         ASSERT_EQ(products.size(), 5);

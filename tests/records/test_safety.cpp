@@ -20,17 +20,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-class SafetyCheck : public DbTest {
+class SafetyCheck : public DemoPlantTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        Shared().reset();
-        StationDisplay().Reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
-        Shared().Setup.MachineNo = 5;
-        LoadActions();
+        DemoPlantTest::SetUp();
         Workflow().OperatorInitials = "JD";
         StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
         StationDisplay().SetText(TStationDisplay::Mode, "Start of Shift");
@@ -40,9 +33,7 @@ protected:
     }
     void TearDown() override {
         SetStationClock(nullptr);
-        Shared().reset();
-        StationDisplay().Reset();
-        DbTest::TearDown();
+        DemoPlantTest::TearDown();
     }
     QDateTime m_now{QDate(2024, 2, 29), QTime(6, 0)};
     QTemporaryDir m_data;

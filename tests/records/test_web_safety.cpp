@@ -44,9 +44,7 @@ protected:
         ASSERT_TRUE(server.Ok());
         Shared().reset();
         StationDisplay().Reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+        LoadDemoPlant();
         Shared().Setup.MachineNo = 5;
         LoadActions();
         Workflow().OperatorInitials = "JD";

@@ -1,5 +1,9 @@
 #include "Database.h"
 
+#include "workflow/uAction.h"
+
+#include "base/uShared.h"
+
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -217,4 +221,25 @@ bool PrivateDbServer::Start() {
 
 bool PrivateDbServer::Stop() {
     return runScript({QStringLiteral("stop"), m_server.Dir});
+}
+
+void DbTest::LoadDemoPlant() {
+    QFile demo(SourceDir() + QStringLiteral("/db/demo.sql"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
+}
+
+void DemoPlantTest::SetUp() {
+    DbTest::SetUp();
+    Shared().reset();
+    StationDisplay().Reset();
+    LoadDemoPlant();
+    Shared().Setup.MachineNo = 5;
+    LoadActions();
+}
+
+void DemoPlantTest::TearDown() {
+    Shared().reset();
+    StationDisplay().Reset();
+    DbTest::TearDown();
 }

@@ -58,10 +58,20 @@ protected:
     static TDbServer Server();
     // Waits until every queued record is delivered; false when some still wait.
     static bool RecordsDelivered(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Loads db/demo.sql into the test schema.
+    static void LoadDemoPlant();
 
     std::unique_ptr<TCbase> m_holder;
     std::unique_ptr<QTemporaryDir> m_queueDir;
     std::unique_ptr<TRecordWriter> m_writer;
+};
+
+// The demo plant on machine 5, its actions read, the station's shared state and
+// display fresh: where the workflow's tests start.
+class DemoPlantTest : public DbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // A server of a test's own, for tests that stop, kill or freeze it.

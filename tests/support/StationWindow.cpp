@@ -21,12 +21,6 @@ void StationWindowTest::TearDown() {
     DbTest::TearDown();
 }
 
-void StationWindowTest::LoadDemoPlant() {
-    QFile demo(SourceDir() + "/db/demo.sql");
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
-}
-
 bool StationWindowTest::Open() {
     window = std::make_unique<TfrmNetW>(files.Env());
     window->show();

@@ -12,8 +12,6 @@ class StationWindowTest : public DbTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Loads db/demo.sql into the test schema.
-    void LoadDemoPlant();
     // The settings file the window will read.
     QString IniFile() const { return files.Env().SettingsFile; }
     // Creates and shows the window; false when it did not come up.

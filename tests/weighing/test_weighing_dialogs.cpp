@@ -24,28 +24,16 @@
 #include <gtest/gtest.h>
 
 namespace {
-class WeighingDialogs : public DbTest {
+class WeighingDialogs : public DemoPlantTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        Shared().reset();
-        StationDisplay().Reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
-        Shared().Setup.MachineNo = 5;
-        LoadActions();
+        DemoPlantTest::SetUp();
         Workflow().OperatorInitials = "JD";
         StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
         Workflow().CurrentSpec.LoadSpec(512); // 340 g declared, 352 g pack weight
         StationDisplay().SetText(TStationDisplay::ProductCode, "512");
         Workflow().CurrentAction = FindActionByType('C');
         Workflow().Fon = 4242;
-    }
-    void TearDown() override {
-        Shared().reset();
-        StationDisplay().Reset();
-        DbTest::TearDown();
     }
     ScriptedPrompter prompts;
 };

@@ -82,25 +82,13 @@ struct TNowWindow {
     bool Holds(int hhmm) const { return hhmm >= Before && hhmm <= TimeAsHhmm(QTime::currentTime()); }
 };
 
-class ActionRecords : public DbTest {
+class ActionRecords : public DemoPlantTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        Shared().reset();
-        StationDisplay().Reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
-        Shared().Setup.MachineNo = 5;
-        LoadActions();
+        DemoPlantTest::SetUp();
         ASSERT_EQ(Workflow().ActionList.size(), 19);
         Workflow().OperatorInitials = "jdx";
         StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
-    }
-    void TearDown() override {
-        Shared().reset();
-        StationDisplay().Reset();
-        DbTest::TearDown();
     }
     // A product running: the "Product" command enabled, the product in CurrentSpec.
     void runProduct(int code = 512) {

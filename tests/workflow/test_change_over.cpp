@@ -1,5 +1,5 @@
 // The change-over on the real database: the QC gate, the case count, the new product,
-// the specification check with its line clearance, and the records they leave.
+// the MSPEC check with its line clearance, and the records they leave.
 #include "Database.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
@@ -27,28 +27,16 @@
 #include <gtest/gtest.h>
 
 namespace {
-class ChangeOverTest : public DbTest {
+class ChangeOverTest : public DemoPlantTest {
 protected:
     void SetUp() override {
-        DbTest::SetUp();
-        Shared().reset();
-        StationDisplay().Reset();
-        QFile demo(SourceDir() + "/db/demo.sql");
-        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(Server().Run({Schema()}, demo.readAll()));
-        Shared().Setup.MachineNo = 5;
-        LoadActions();
+        DemoPlantTest::SetUp();
         changeOver = FindActionByType('C');
         // Just logged in.
         Workflow().OperatorInitials = "JD";
         Workflow().QcReleasedThisSession = true;
         Workflow().CurrentAction = FindActionByType(' ');
         StationDisplay().SetText(TStationDisplay::Operator, "Jane Doe");
-    }
-    void TearDown() override {
-        Shared().reset();
-        StationDisplay().Reset();
-        DbTest::TearDown();
     }
     QStringList actions() { return Rows("select act_ion from action order by rec_num"); }
     int changeOver = 0;
