@@ -111,6 +111,10 @@ TfrmNetW::TfrmNetW(TStationEnv env, QWidget* parent) : QMainWindow(parent, Qt::F
     m_splash->show();
     m_station = new TStation(std::move(env), this);
     connect(m_station, &TStation::closeRequested, this, &QWidget::close);
+    connect(m_station, &TStation::endRequested, this, [this] {
+        m_closing = true;
+        close();
+    });
     // "Label Download ..." stays on screen while a format goes to a labeller.
     TLoadingNotice::Attach(m_station->Labeller());
     bindDisplay();

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdio>
 #include <cstring>
+
+#include <memory>
 
 namespace {
 const char kUsage[] = "usage: vorn [--settings-dir DIR]\n"
@@ -104,9 +107,17 @@ int RunStation(int argc, char** argv) {
         std::fprintf(stderr, "vorn: settings in %s\n", qPrintable(dir));
         env = TStationEnv::InFolder(dir, baseName);
     }
-    TfrmNetW window(env);
-    window.show();
+    auto window = std::make_unique<TfrmNetW>(env);
+    window->show();
     const int rc = app.exec();
-    if (window.StartFailed()) return 1;
+    if (window->StartFailed()) return 1;
+    const QString next = window->Station().RestartProgram();
+    // A new program takes this one's place once this one has let go of its ports, its
+    // connections and its record queue; it gets the same arguments.
+    window.reset();
+    if (!next.isEmpty() && !QProcess::startDetached(next, QCoreApplication::arguments().mid(1))) {
+        std::fprintf(stderr, "vorn: the new program %s could not be started\n", qPrintable(next));
+        return 1;
+    }
     return rc;
 }

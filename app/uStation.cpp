@@ -2,6 +2,8 @@
 // heads, timers, closing. Its commands are in uStationCommands.cpp.
 #include "app/uStation.h"
 
+#include "app/uUpdateCheck.h"
+
 #include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uMachine.h"
@@ -35,6 +37,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTime>
+
+#include "uVersionInfo.h"
 
 Q_LOGGING_CATEGORY(lcApp, "vorn.app", QtWarningMsg)
 
@@ -164,6 +168,18 @@ bool TStation::Start(QString* why) {
 }
 
 void TStation::Activated() {
+    // The login is started from the event loop, not inside the activation: its dialogs
+    // hand the activation back when they close, and one login runs at a time.
+    if (m_env.LoginOnActivation && !m_inLogin && !m_closing && Workflow().OperatorInitials.isEmpty() &&
+        !m_loginQueued) {
+        m_loginQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_loginQueued = false;
+            // A declined safety check leaves nobody logged in: the login comes again.
+            while (!m_closing && Workflow().OperatorInitials.isEmpty())
+                if (!LoginOperator()) break;
+        });
+    }
     if (Weighing().ChartResetPending) {
         ResetChart();
         Weighing().ChartResetPending = false;
@@ -171,6 +187,22 @@ void TStation::Activated() {
 }
 
 bool TStation::LoginOperator() {
+    if (m_inLogin) return true;
+    m_inLogin = true;
+    const bool loggedIn = loginSteps();
+    m_inLogin = false;
+    return loggedIn;
+}
+
+bool TStation::CheckForUpdate() {
+    if (::CheckForUpdate(Shared().Setup.Path, m_env.Program, QStringLiteral(VORN_VERSION_TEXT),
+                         ReadUpdatePublicKey()) == TUpdateCheck::GoOn)
+        return true;
+    m_restartProgram = m_env.Program;
+    return false;
+}
+
+bool TStation::loginSteps() {
     TLoginRequest login;
     if (!RunDialog(login)) {
         emit closeRequested(); // the window asks whether to end the program
@@ -181,6 +213,10 @@ bool TStation::LoginOperator() {
         ShowMessageBox(QStringLiteral("Are all your tools (scissors, ballpoint pen, wire brush, "
                                       "brooms and dust pan) present and accounted for?"),
                        TMsgKind::Confirmation, TMsgButtons::YesNo) == TMsgResult::Yes);
+    if (!CheckForUpdate()) {
+        emit endRequested();
+        return false;
+    }
     Workflow().CurrentAction = FindActionByType(' ');
     Workflow().QcReleasedThisSession = true;
     const TSetup& setup = Shared().Setup;

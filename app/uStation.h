@@ -50,12 +50,18 @@ public:
     void ClosePorts();
     void ToggleAutoMode();
     void ChangeHead();
-    // The window was activated: a chart reset a bag tare asked for is done now.
+    // The window was activated: with nobody logged in the login starts; a chart reset
+    // a bag tare asked for is done now.
     void Activated();
-    // The login and what follows it: the tool question, the blank action current, the
-    // QC gate open for this session, the plant's destination on the machines that set
-    // it. False when the login was cancelled (the window is then asked to close).
+    // The login and what follows it: the tool question, the update check, the blank
+    // action current, the QC gate open for this session, the safety check, the plant's
+    // destination on the machines that set it. False when the login was cancelled (the
+    // window is then asked to close) or an update was installed (the station ends).
     bool LoginOperator();
+    // True (go on) unless a newer signed program was installed: the station then ends
+    // and RestartProgram() is started in its place with the same arguments.
+    bool CheckForUpdate();
+    const QString& RestartProgram() const { return m_restartProgram; }
     // The tool question's answer, recorded in toolchk.
     void ToolCheckQuestion(bool answer);
     // The operator leaves (midnight, a declined safety check): the operator's commands
@@ -111,6 +117,8 @@ public:
 signals:
     // The operator confirmed the exit command: the window closes.
     void closeRequested();
+    // The station ends without asking (a new program takes its place).
+    void endRequested();
 
 private:
     void Timer1Timer();
@@ -121,6 +129,7 @@ private:
     // PLC poll: the bin control and the PLC link fill these in.
     void CheckGlAck() {}
     void PollPlc() {}
+    bool loginSteps();
     void WriteLoginDestination();
     void refreshLinks();
     QString connectionProblem() const;
@@ -132,6 +141,9 @@ private:
     TLabeller* m_labeller;
     QTimer m_lineMessageTimer;
     QTimer m_linkTimer;
+    QString m_restartProgram;
     bool m_started = false;
     bool m_closing = false;
+    bool m_inLogin = false;
+    bool m_loginQueued = false;
 };

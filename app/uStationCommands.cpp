@@ -68,8 +68,8 @@ void TStation::Execute(TCommand command) {
             // The end-of-shift action logs the operator out.
             if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'E') ResetOperator();
         }
-        Activated();
-        if (w.OperatorInitials.isEmpty()) LoginOperator();
+        Activated(); // with nobody logged in it has the login ready
+        if (w.OperatorInitials.isEmpty() && !m_loginQueued) LoginOperator();
         break;
     case TCommand::Messages:
         ShowMessageForYou();

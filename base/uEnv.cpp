@@ -15,5 +15,6 @@ TStationEnv TStationEnv::InFolder(const QString& folder, const QString& baseName
     e.SettingsFile = dir.absoluteFilePath(baseName + QStringLiteral(".ini"));
     e.ConnectionFile = dir.absoluteFilePath(QStringLiteral("mysqlconn.ini"));
     e.RecordsFile = dir.absoluteFilePath(baseName + QStringLiteral("-records.sqlite"));
+    e.Program = QCoreApplication::applicationFilePath();
     return e;
 }

@@ -9,6 +9,12 @@ struct TStationEnv {
     QString SettingsFile;   // the settings file (`IniFileName`)
     QString ConnectionFile; // mysqlconn.ini
     QString RecordsFile;    // the queue of the operator's records
+    // The program a signed update replaces and the station then starts again (the
+    // running program).
+    QString Program;
+    // Any activation with nobody logged in starts the login, as on the floor; tests
+    // of what comes after it log in with F2 instead.
+    bool LoginOnActivation = true;
 
     // Beside the running executable, named after it.
     static TStationEnv BesideExecutable();

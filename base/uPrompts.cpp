@@ -54,6 +54,9 @@ public:
         case TMsgButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
             break;
+        case TMsgButtons::Yes:
+            box.setStandardButtons(QMessageBox::Yes);
+            break;
         case TMsgButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;

@@ -6,7 +6,7 @@
 class QWidget;
 
 enum class TMsgKind { Warning, Error, Information, Confirmation };
-enum class TMsgButtons { Ok, YesNo, OkCancel, RetryCancel };
+enum class TMsgButtons { Ok, Yes, YesNo, OkCancel, RetryCancel };
 enum class TMsgResult { Ok, Cancel, Yes, No, Retry };
 
 class TPrompter {

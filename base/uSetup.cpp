@@ -65,6 +65,15 @@ const TSettingSection<TPrinterSettings> kPrinterSection{"Printer Settings",
                                                             {"Baud", &TPrinterSettings::Baud, "9600"},
                                                         }};
 
+// The site's public key (base64) that every program update must be signed with.
+struct TUpdateSettings {
+    QString PublicKey;
+};
+const TSettingSection<TUpdateSettings> kUpdateSection{"Update",
+                                                      {
+                                                          {"PublicKey", &TUpdateSettings::PublicKey, ""},
+                                                      }};
+
 TSite readSite() {
     TSite s;
     kSiteSection.Read(ini(), s);
@@ -132,6 +141,12 @@ int ReadPlcPort() {
     return readSite().PlcPort;
 }
 
+QByteArray ReadUpdatePublicKey() {
+    TUpdateSettings u;
+    kUpdateSection.Read(ini(), u);
+    return QByteArray::fromBase64(u.PublicKey.trimmed().toLatin1());
+}
+
 QString DefaultSerialDevice(int portNo) {
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(portNo);
@@ -150,5 +165,6 @@ QList<QPair<QString, QStringList>> BaseSettingSections() {
             {QLatin1String(kDbfSection.Name), kDbfSection.KeyNames()},
             {QLatin1String(kPrinterSection.Name), kPrinterSection.KeyNames()},
             {QLatin1String(kSiteSection.Name), kSiteSection.KeyNames()},
+            {QLatin1String(kUpdateSection.Name), kUpdateSection.KeyNames()},
             {QStringLiteral("Serial Ports"), {QStringLiteral("COM<n>")}}};
 }

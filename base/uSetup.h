@@ -1,5 +1,6 @@
 #pragma once
 // The station's settings file: its name, its sections and keys with their defaults.
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -46,6 +47,8 @@ int ReadPrinterBaud();
 QString ReadWebServerHost();
 QString ReadPlcGateway();
 int ReadPlcPort();
+// The site's key for program updates ([Update] PublicKey, base64); empty when unset.
+QByteArray ReadUpdatePublicKey();
 
 // Device of a numbered serial port ("COM2"): section `Serial Ports`, key "COM<n>".
 QString SerialDeviceForPort(int portNo);

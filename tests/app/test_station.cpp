@@ -11,6 +11,7 @@
 
 #include "app/fAbout.h"
 #include "app/uStation.h"
+#include "app/uUpdate.h"
 #include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
@@ -32,6 +33,9 @@
 #include "workflow/uWorkState.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,98 @@ TEST_F(Station, TheActionCommandOpensTheActionDialogAndTheEndOfShiftLogsOut) {
 
     // A cancelled login asks the window to close (which asks whether to end the program).
     ShiftLogoutAndCancelledLogin();
+}
+
+// Each activation with nobody logged in starts the login, one at a time, until someone
+// is logged in; a cancelled login asks to end the program.
+TEST_F(Station, ActivationWithNobodyLoggedInStartsTheLogin) {
+    files.SetLoginOnActivation(true);
+    files.Settings().WriteBool("Setup", "WebSafetyCheck", false);
+    ASSERT_TRUE(start());
+    QSignalSpy close(station.get(), &TStation::closeRequested);
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) { return false; });
+    station->Activated();
+    station->Activated(); // the first login has not come up yet: still one login
+    QCoreApplication::processEvents();
+    EXPECT_EQ(close.count(), 1);
+    dialogs.VerifyAllShown();
+
+    // Logged in but the safety check declined: logged out, and the login comes again.
+    const auto login = [](TLoginRequest&) {
+        Workflow().OperatorInitials = "JD";
+        return true;
+    };
+    dialogs.Expect<TLoginRequest>(login);
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) { return false; });
+    dialogs.Expect<TLoginRequest>(login);
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) { return true; });
+    station->Activated();
+    QCoreApplication::processEvents();
+    dialogs.VerifyAllShown();
+    prompts.VerifyAllShown();
+    EXPECT_EQ(Workflow().OperatorInitials, "JD");
+    // Logged in: an activation starts nothing, F2 opens the action dialog.
+    station->Activated();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.Seen().size(), 5);
+}
+
+// A signed newer program in the update folder is installed at the login, and the
+// station ends for it; an unsigned one is refused and the shift goes on.
+TEST_F(Station, TheLoginInstallsASignedUpdateAndEndsForIt) {
+    QTemporaryDir netw;
+    ASSERT_TRUE(QDir(netw.path()).mkpath("UpdatVorn"));
+    unsigned char pub[crypto_sign_PUBLICKEYBYTES], sec[crypto_sign_SECRETKEYBYTES];
+    ASSERT_GE(sodium_init(), 0);
+    crypto_sign_keypair(pub, sec);
+    TIniFile ini = files.Settings();
+    ini.WriteString("Setup", "Path", netw.path());
+    ini.WriteBool("Setup", "WebSafetyCheck", false);
+    ini.WriteString("Update", "PublicKey",
+                    QByteArray(reinterpret_cast<const char*>(pub), sizeof pub).toBase64());
+    const QString program = files.Dir() + "/vorn";
+    const auto put = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(program, "running"));
+    ASSERT_TRUE(start());
+    const auto login = [](TLoginRequest&) {
+        Workflow().OperatorInitials = "JD";
+        return true;
+    };
+
+    // Unsigned: refused, said, and the login goes on.
+    ASSERT_TRUE(put(netw.filePath("UpdatVorn/vorn"), "unsigned"));
+    dialogs.Expect<TLoginRequest>(login);
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    prompts.Expect("The program in ");
+    dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) { return true; });
+    QSignalSpy end(station.get(), &TStation::endRequested);
+    EXPECT_TRUE(station->LoginOperator());
+    EXPECT_EQ(end.count(), 0);
+    EXPECT_TRUE(station->RestartProgram().isEmpty());
+
+    // Signed for a newer version: asked, installed, and the station ends.
+    const QByteArray fresh = "signed";
+    ASSERT_TRUE(put(netw.filePath("UpdatVorn/vorn"), fresh));
+    ASSERT_TRUE(put(netw.filePath("UpdatVorn/vorn.sig"),
+                    SignUpdate(fresh, "99.0", QByteArray(reinterpret_cast<const char*>(sec), sizeof sec))));
+    station->ShiftLogout();
+    dialogs.Expect<TLoginRequest>(login);
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    prompts.Expect("There is a new version of VORN.EXE. Update now?", TMsgResult::Yes);
+    EXPECT_FALSE(station->LoginOperator()) << "no safety check: the station ends";
+    EXPECT_EQ(end.count(), 1);
+    EXPECT_EQ(station->RestartProgram(), program);
+    QFile now(program);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), fresh);
+    EXPECT_TRUE(QFile::exists(program + ".old"));
+    dialogs.VerifyAllShown();
+    prompts.VerifyAllShown();
 }
 
 // Declining the safety check logs the operator out again; F1 shows the help page.

@@ -2,7 +2,10 @@
 // key, and only when newer; the program is replaced in one step and the old one kept.
 #include "TestEnv.h"
 
+#include "ScriptedPrompter.h"
+
 #include "app/uUpdate.h"
+#include "app/uUpdateCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,4 +115,50 @@ TEST(Update, TheProgramIsReplacedWholeAndTheOldOneKept) {
     EXPECT_FALSE(InstallUpdate(dir.filePath("missing"), target, &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(read(target), "new program");
+}
+
+// The login's look in the update folder: what is asked, what is installed.
+TEST(Update, TheLoginOffersOnlyANewerSignedProgram) {
+    const KeyPair site, other;
+    const QByteArray running = "running program";
+    const struct {
+        const char* what;
+        const char* version;  // signed for; nullptr: no program in the folder
+        bool signedBySite;    // else by another key
+        const char* question; // the message the operator sees; nullptr: none
+        TMsgResult answer;
+        TUpdateCheck result;
+    } cases[] = {
+        {"no update folder", nullptr, true, nullptr, TMsgResult::Ok, TUpdateCheck::GoOn},
+        {"the same version", "4.0.0.1", true, nullptr, TMsgResult::Ok, TUpdateCheck::GoOn},
+        {"an older version", "4.0.0.0", true, nullptr, TMsgResult::Ok, TUpdateCheck::GoOn},
+        {"signed by another key", "4.0.0.2", false, "The program in ", TMsgResult::Ok, TUpdateCheck::GoOn},
+        {"a newer version, not now", "4.0.0.2", true, "There is a new version of VORN.EXE. Update now?",
+         TMsgResult::Cancel, TUpdateCheck::GoOn},
+        {"a newer version", "4.0.10.0", true, "There is a new version of VORN.EXE. Update now?",
+         TMsgResult::Yes, TUpdateCheck::Restart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir path, bin;
+        const QString program = bin.filePath("vorn");
+        ASSERT_TRUE(write(program, running));
+        const QByteArray fresh = QByteArray("new program ") + c.what;
+        if (c.version) {
+            ASSERT_TRUE(QDir(path.path()).mkpath("UpdatVorn"));
+            ASSERT_TRUE(write(path.filePath("UpdatVorn/vorn"), fresh));
+            ASSERT_TRUE(write(path.filePath("UpdatVorn/vorn.sig"),
+                              SignUpdate(fresh, c.version, c.signedBySite ? site.Secret : other.Secret)));
+        }
+        ScriptedPrompter prompts;
+        if (c.question) prompts.Expect(c.question, c.answer);
+        EXPECT_EQ(CheckForUpdate(path.path(), program, "4.0.0.1", site.Public), c.result);
+        prompts.VerifyAllShown();
+        if (c.question) {
+            EXPECT_EQ(prompts.Seen().front().Buttons, c.signedBySite ? TMsgButtons::Yes : TMsgButtons::Ok);
+        }
+        const bool installed = c.result == TUpdateCheck::Restart;
+        EXPECT_EQ(read(program), installed ? fresh : running);
+        EXPECT_EQ(QFile::exists(program + ".old"), installed);
+    }
 }

@@ -27,6 +27,7 @@ rm -f "$prefix.log"
 expected="bin/vorn
 bin/vorn-dbfserver
 bin/vorn-page
+bin/vorn-sign
 bin/vorn-sim
 lib/systemd/system/vorn-dbfserver.service
 share/applications/vorn.desktop
@@ -59,6 +60,20 @@ for kv in Type=Application Name=Vorn Exec=vorn Terminal=false; do
 done
 [ -n "$(value "$desktop" Comment)" ] || fail "vorn.desktop has no Comment"
 [[ "$(value "$desktop" Categories)" =~ ^([A-Za-z-]+\;)+$ ]] || fail "vorn.desktop: Categories is not a list ending in ';'"
+
+# The update signing tool, installed: a key pair, a signature, a check as a station
+# makes it; a changed program fails the check.
+sign=$prefix/bin/vorn-sign
+mkdir -p "$prefix/sign"
+pub=$("$sign" keygen "$prefix/sign/site.key") || fail "vorn-sign keygen failed"
+[ "$(stat -c %a "$prefix/sign/site.key")" = 600 ] || fail "the secret key is not its owner's alone"
+"$sign" keygen "$prefix/sign/site.key" 2>/dev/null && fail "vorn-sign keygen overwrote a key"
+printf 'program' >"$prefix/sign/vorn"
+"$sign" sign "$prefix/sign/site.key" "$prefix/sign/vorn" 4.0.1.0 >/dev/null || fail "vorn-sign sign failed"
+"$sign" verify "$pub" "$prefix/sign/vorn" | grep -q 'version 4.0.1.0' || fail "vorn-sign verify failed"
+printf 'other' >"$prefix/sign/vorn"
+"$sign" verify "$pub" "$prefix/sign/vorn" 2>/dev/null && fail "a changed program passed the check"
+rm -rf "$prefix/sign"
 
 # Started as the desktop entry starts it, with no settings beside it, the station
 # takes the account's own folder, made for the account alone.

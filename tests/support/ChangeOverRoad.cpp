@@ -161,7 +161,8 @@ public:
     }
     TMsgResult Ask(const QString& text, TMsgKind, TMsgButtons buttons) override {
         Messages << text;
-        return buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
+        return buttons == TMsgButtons::YesNo || buttons == TMsgButtons::Yes ? TMsgResult::Yes
+                                                                            : TMsgResult::Ok;
     }
     void Plain(const QString& text) override { Messages << text; }
 

@@ -7,9 +7,13 @@
 
 #include "Database.h"
 
-StationFiles::StationFiles() : m_dir(m_temp.path()), m_env(TStationEnv::InFolder(m_dir)) {}
+StationFiles::StationFiles() : StationFiles(QString()) {}
 
-StationFiles::StationFiles(const QString& folder) : m_dir(folder), m_env(TStationEnv::InFolder(folder)) {}
+StationFiles::StationFiles(const QString& folder)
+    : m_dir(folder.isEmpty() ? m_temp.path() : folder), m_env(TStationEnv::InFolder(m_dir)) {
+    m_env.LoginOnActivation = false;
+    m_env.Program = m_dir + QStringLiteral("/vorn");
+}
 
 bool StationFiles::WriteConnection(const TMySqlSettings& s) const {
     return WriteConnectionFile(m_env.ConnectionFile, s);

@@ -10,11 +10,18 @@
 
 class StationFiles {
 public:
+    // The program an update would replace is "vorn" in the folder, never the test
+    // program itself.
     StationFiles();
-    // The files in an existing folder (kept after use).
+    // The files in an existing folder (kept after use; empty: a temporary one).
     explicit StationFiles(const QString& folder);
 
+    // The station logs in by F2 (Execute(TCommand::Action)) unless a test asks for the
+    // login at activation: a test of what comes after the login drives it itself.
     const TStationEnv& Env() const { return m_env; }
+    void SetLoginOnActivation(bool on) { m_env.LoginOnActivation = on; }
+    // The program an update replaces (never the test program itself).
+    void SetProgram(const QString& program) { m_env.Program = program; }
     QString Dir() const { return m_dir; }
     // The station's settings file, to write its keys.
     TIniFile Settings() const { return TIniFile(m_env.SettingsFile); }
