@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -67,8 +68,15 @@ int RunScale(const QStringList& args) {
     const QCommandLineOption emptyHold(QStringLiteral("empty-hold"),
                                        QStringLiteral("How long the empty bag stays on the scale (s)."),
                                        QStringLiteral("s"), QStringLiteral("4"));
+    const QCommandLineOption control(
+        QStringLiteral("control"),
+        QStringLiteral(
+            "Read control commands from this FIFO, made when missing (\"-\": standard input): "
+            "\"bag G\" makes the next bag weigh G g net, once (a bag out of tolerance, say); \"pause\" "
+            "stops the bags (the machine stopped), \"go\" starts them again."),
+        QStringLiteral("fifo"));
     p.addOptions({port, type, left, right, spread, tare, bpm, set, count, bad, valid, comma, seed, fixed,
-                  emptyEvery, emptyHold});
+                  emptyEvery, emptyHold, control});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kScaleUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
@@ -89,6 +97,11 @@ int RunScale(const QStringList& args) {
         !NumberOption(p, emptyHold, 0.0, emptySeconds, who))
         return 2;
     if (p.isSet(fixed)) sd = 0.0;
+    TControlChannel channel;
+    if (QString why; p.isSet(control) && !channel.Open(p.value(control), why)) {
+        Err() << who << ": " << why << "\n";
+        return 1;
+    }
     const int fd = OpenDevice(p.value(port));
     if (fd < 0) {
         Err() << who << ": cannot open " << p.value(port) << ": " << std::strerror(errno) << "\n";
@@ -113,7 +126,28 @@ int RunScale(const QStringList& args) {
             std::this_thread::sleep_for(std::max(period / 2, std::chrono::microseconds(20'000)));
         }
         const int head = int((bag / perSet) % 2);
-        const double net = means[head] + (sd > 0 ? noise(rng) : 0.0);
+        double net = means[head] + (sd > 0 ? noise(rng) : 0.0);
+        // Commands wait for the next bag; while paused (the machine stopped) none comes.
+        bool paused = false;
+        do {
+            for (const QString& line : channel.ReadLines()) {
+                const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                bool ok = false;
+                const double g = words.value(1).toDouble(&ok);
+                if (words.size() == 2 && words[0] == QLatin1String("bag") && ok && std::isfinite(g))
+                    net = g;
+                else if (line == QLatin1String("pause"))
+                    paused = true;
+                else if (line == QLatin1String("go"))
+                    paused = false;
+                else
+                    Err() << who << ": unknown control command \"" << line << "\"\n";
+            }
+            if (paused) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                next = std::chrono::steady_clock::now();
+            }
+        } while (paused);
         const double gross = net + tareG;
         QByteArray bytes;
         if (latch) {

@@ -47,14 +47,26 @@ TEST_F(Keyboard, TheStationHoldsTheKeyboardThroughAMessageAndBack) {
     files.Settings().WriteInteger("Scale Settings", "update", 1);
     files.Settings().WriteInteger("Scale Settings", "Port", 0);
     files.Settings().WriteInteger("Setup", "Labeller", 2); // no labeller here
+    files.Settings().WriteBool("Setup", "WebSafetyCheck", false);
+    LoadDemoPlant();
     QProcess station;
     ASSERT_TRUE(startStation(station)) << m_log.toStdString();
     ASSERT_EQ(station.state(), QProcess::Running) << m_log.toStdString();
-    WaitFor([] { return false; }, std::chrono::milliseconds(500));
 
-    // The keys reach the station at once, with nothing clicked first.
+    // The login comes up by itself and takes the keys at once, with nothing clicked
+    // first; then the tool question and the safety check.
+    ASSERT_TRUE(display.WaitWindow("Operator Login"));
+    ASSERT_TRUE(display.Type("1234"));
+    ASSERT_TRUE(display.Key("Return"));
+    ASSERT_TRUE(display.WaitWindow("Confirm"));
+    ASSERT_TRUE(display.Key("Return"));
+    ASSERT_TRUE(display.WaitWindow("Safety"));
+    ASSERT_TRUE(display.Key("Return"));
+    WaitFor([] { return false; }, std::chrono::milliseconds(700));
+
+    // The keys reach the station after the login's windows.
     ASSERT_TRUE(display.Key("ctrl+a"));
-    EXPECT_TRUE(autoToggleIs(false)) << "Ctrl+A reached the station at start";
+    EXPECT_TRUE(autoToggleIs(false)) << "Ctrl+A reached the station after the login";
     // A message on screen, answered by Enter, and the keyboard back with the station.
     ASSERT_TRUE(display.Key("ctrl+F1")); // "For PM 10/21 ICA Bagger ONLY." on machine 5
     WaitFor([] { return false; }, std::chrono::milliseconds(700));

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -16,10 +17,15 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
                                               QStringLiteral("%1x%2x24").arg(width).arg(height),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_xvfb.waitForStarted(5000)) return;
+        // Up when a client gets through: a socket left behind by a server that was
+        // killed would be there before this one listens.
         m_ok = WaitFor(
                    [&] {
-                       return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                              m_xvfb.state() != QProcess::Running;
+                       if (m_xvfb.state() != QProcess::Running) return true;
+                       QProcess probe;
+                       probe.setProcessEnvironment(Environment());
+                       probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+                       return probe.waitForFinished(3000) && probe.exitCode() == 0;
                    },
                    std::chrono::seconds(10)) &&
                m_xvfb.state() == QProcess::Running;
@@ -47,4 +53,26 @@ bool XvfbDisplay::Key(const QString& keys) const {
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
     return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+}
+
+bool XvfbDisplay::Type(const QString& text) const {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(Environment());
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+}
+
+bool XvfbDisplay::WaitWindow(const QString& title, int seconds) const {
+    return WaitFor(
+        [&] {
+            QProcess xdotool;
+            xdotool.setProcessEnvironment(Environment());
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"),
+                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+            return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
+        },
+        std::chrono::seconds(seconds));
 }

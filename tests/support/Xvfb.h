@@ -13,6 +13,11 @@ public:
     QString Name() const { return m_name; } // ":93"
     // Presses keys on the focused window, as `xdotool key` names them ("ctrl+a").
     bool Key(const QString& keys) const;
+    // Types text on the focused window.
+    bool Type(const QString& text) const;
+    // Waits until a window of that exact title is shown (the station's dialogs are the
+    // only titled windows on a display without a window manager).
+    bool WaitWindow(const QString& title, int seconds = 30) const;
     // The environment for a program shown on this display.
     QProcessEnvironment Environment() const;
 
