@@ -130,6 +130,8 @@ private:
     void CheckGlAck() {}
     void PollPlc() {}
     bool loginSteps();
+    // A command whose screen this version of the station does not have yet.
+    void notYetBuilt(const QString& what);
     void WriteLoginDestination();
     void refreshLinks();
     QString connectionProblem() const;

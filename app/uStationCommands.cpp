@@ -32,6 +32,11 @@ TStationDisplay& display() {
 }
 } // namespace
 
+void TStation::notYetBuilt(const QString& what) {
+    // Said on the message line rather than in a box: the operator loses nothing.
+    ShowLineMessage(what + QStringLiteral(": this screen is not in this version of the station yet."));
+}
+
 void TStation::Execute(TCommand command) {
     const TWorkflowState& w = Workflow();
     switch (command) {
@@ -94,13 +99,33 @@ void TStation::Execute(TCommand command) {
         }
         break;
     case TCommand::IcaBagger:
-        if (!Profile().HasIcaBagger()) ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        if (!Profile().HasIcaBagger())
+            ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        else
+            notYetBuilt(QStringLiteral("Ica Bagger"));
         break;
     case TCommand::LogDownTime:
         if (w.CurrentSpec.ProdCode < 1)
             ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
         else if (!Profile().HasIcaBagger())
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        else
+            notYetBuilt(QStringLiteral("Log Down Time"));
+        break;
+    case TCommand::Bins:
+        notYetBuilt(QStringLiteral("Bins"));
+        break;
+    case TCommand::GlAck:
+        notYetBuilt(QStringLiteral("GL Ack"));
+        break;
+    case TCommand::BarCode:
+        if (Profile().HasBarCodeCheck()) notYetBuilt(QStringLiteral("Bar Code"));
+        break;
+    case TCommand::MachineSetup:
+        notYetBuilt(QStringLiteral("Machine"));
+        break;
+    case TCommand::ProcList:
+        notYetBuilt(QStringLiteral("Proc List"));
         break;
     case TCommand::SampleEntry:
         if (!Profile().HasNetWeightCheck()) break;
@@ -154,8 +179,8 @@ void TStation::Execute(TCommand command) {
         RunDialog(test);
         break;
     }
+    case TCommand::SA: // does nothing, as on the plant's other stations
     default:
-        // The screens of the other commands come with the later parts of the station.
         break;
     }
 }
