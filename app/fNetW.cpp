@@ -464,6 +464,9 @@ void TfrmNetW::FormShow() {
     }
     closeSplash();
     TakeKeyboard();
+    // The window is the active one from here, whether or not the platform says so
+    // (a display server without a window manager may not): nobody is logged in yet.
+    m_station->Activated();
 }
 
 void TfrmNetW::closeSplash() {

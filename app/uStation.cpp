@@ -203,6 +203,7 @@ bool TStation::CheckForUpdate() {
 }
 
 bool TStation::loginSteps() {
+    qCInfo(lcApp) << "login after" << sinceStart().elapsed() << "ms";
     TLoginRequest login;
     if (!RunDialog(login)) {
         emit closeRequested(); // the window asks whether to end the program

@@ -7,6 +7,9 @@
 //       time from a labeller's "ready" answer to the next label command on its line.
 //   bench_label_cycles DIR PORT SCHEMA idle SECONDS
 //       the station's CPU with no product running: two labellers polled, then none.
+//   bench_label_cycles DIR PORT SCHEMA production SECONDS
+//       the CPU of a logged-in station in production between bags: two labellers
+//       polled and labelling, the notification timer running.
 // (DIR and PORT: the server of scripts/mariadb, SCHEMA loaded with db/demo.sql.)
 #include "ChangeOverRoad.h"
 #include "Database.h"
@@ -141,7 +144,7 @@ int cycles(const TMySqlSettings& db, int n, int labelMs) {
     return failed == 0 && doubled == 0 && lost == 0 && labels == commanded ? 0 : 1;
 }
 
-double idleCpu(const TMySqlSettings& db, int seconds, bool labellers) {
+double idleCpu(const TMySqlSettings& db, int seconds, bool labellers, bool production = false) {
     std::unique_ptr<DeviceSim> first, second;
     if (labellers) {
         first = std::make_unique<DeviceSim>("labeller", QStringList{"--name", "first"});
@@ -151,6 +154,9 @@ double idleCpu(const TMySqlSettings& db, int seconds, bool labellers) {
     if (!run.Open(db, labellers ? 0 : 2, labellers ? first->StationPath() : QString(),
                   labellers ? second->StationPath() : QString()))
         return -1;
+    // Logged in and producing, as between two bags: the labellers take their labels,
+    // the notification timer looks for messages.
+    if (production && !StartProduction(run.Window->Station(), ChangeOverRoad{})) return -1;
     runFor(2000);
     const double c0 = cpuSeconds();
     QElapsedTimer t;
@@ -172,8 +178,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 6) {
-        std::fprintf(stderr,
-                     "usage: bench_label_cycles DIR PORT SCHEMA cycles N [LABEL_MS] | idle SECONDS\n");
+        std::fprintf(stderr, "usage: bench_label_cycles DIR PORT SCHEMA cycles N [LABEL_MS] | idle SECONDS | "
+                             "production SECONDS\n");
         return 2;
     }
     TDbServer server;
@@ -191,6 +197,13 @@ int main(int argc, char** argv) {
                     "without labellers\n",
                     n, with, without);
         return with >= 0 && without >= 0 ? 0 : 1;
+    }
+    if (mode == "production") {
+        const double share = idleCpu(db, n, true, true);
+        std::printf("CPU over %d s of a logged-in station in production between bags, two labellers polled "
+                    "every 100 ms and labelling, the notification timer running: %.3f %% of one core\n",
+                    n, share);
+        return share >= 0 ? 0 : 1;
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.constData());
     return 2;
