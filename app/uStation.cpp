@@ -18,6 +18,7 @@
 #include "labels/uPrint.h"
 #include "records/fSafety.h"
 #include "records/fWebSft.h"
+#include "records/uPLCServ.h"
 #include "weighing/uGraph.h"
 #include "weighing/uScale.h"
 #include "weighing/uStats.h"
@@ -159,6 +160,7 @@ bool TStation::Start(QString* why) {
     ResetOperator();
     if (Profile().HasSessionDbf())
         m_dbf = std::make_unique<TdbfServ>(Shared().Setup.ServerName, Shared().Setup.ServerPort);
+    if (Profile().HasPlc()) m_plc = std::make_unique<TplcServ>(ReadPlcGateway(), ReadPlcPort());
     EnableTimers(true);
     m_started = true;
     refreshLinks();
@@ -218,6 +220,7 @@ bool TStation::loginSteps() {
         emit endRequested();
         return false;
     }
+    logLoginToPlc(1);
     Workflow().CurrentAction = FindActionByType(' ');
     Workflow().QcReleasedThisSession = true;
     const TSetup& setup = Shared().Setup;
@@ -275,6 +278,7 @@ void TStation::ShiftLogout() {
     w.CurrentAction = FindActionByType('E');
     display().SetText(TStationDisplay::Mode, ModeText(ActionName(w.CurrentAction), 99));
     display().SetText(TStationDisplay::Operator, QStringLiteral("Press F2 to Login"));
+    logLoginToPlc(0); // under the initials of the operator who leaves
     w.OperatorInitials.clear();
     if (Profile().ClosesDumpGates() &&
         ShowMessageBox(QStringLiteral("Do you want to close the 401 bin 1-3 dump gates?"),
@@ -435,6 +439,7 @@ void TStation::Close() {
     m_closing = true;
     m_linkTimer.stop();
     m_dbf.reset();
+    m_plc.reset();
 }
 
 void TStation::ShowLineMessage(const QString& text) {
@@ -470,6 +475,14 @@ void TStation::timerNotificationTimer() {
         NotifyTicks = 0;
     }
     if (!m_closing) timerNotification->start();
+}
+
+void TStation::PollPlc() {
+    if (m_plc) m_plc->PollPlc();
+}
+
+void TStation::logLoginToPlc(int value) {
+    if (m_plc) m_plc->LogLogin(value);
 }
 
 void TStation::CheckMachineEmpty() {

@@ -22,6 +22,7 @@ class TRecordWriter;
 class TScaleLink;
 class TdbfServ;
 class TLabeller;
+class TplcServ;
 struct TPkgCmd;
 
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
@@ -95,6 +96,8 @@ public:
     // The session's DBF server client (on the machines that keep one), else none.
     TdbfServ* DbfClient() const { return m_dbf.get(); }
     TRecordWriter* Records() const { return m_records.get(); }
+    // Machine 18's link to the packing machine's controller, else none.
+    TplcServ* Plc() const { return m_plc.get(); }
     // The bag labellers and the Zebra port.
     TLabeller* Labeller() const { return m_labeller; }
 
@@ -125,10 +128,12 @@ private:
     void timerNotificationTimer();
     void tmMidnightTimer();
     void CheckMachineEmpty();
-    // Machine 11's look at the GL bins waiting for acknowledgement, and machine 18's
-    // PLC poll: the bin control and the PLC link fill these in.
+    // Machine 11's look at the GL bins waiting for acknowledgement: the bin control
+    // fills it in.
     void CheckGlAck() {}
-    void PollPlc() {}
+    void PollPlc();
+    // Machine 18: a login (1) or a logout (0) on the PLC link.
+    void logLoginToPlc(int value);
     bool loginSteps();
     // A command whose screen this version of the station does not have yet.
     void notYetBuilt(const QString& what);
@@ -140,6 +145,7 @@ private:
     std::unique_ptr<TCbase> m_cbase;
     std::unique_ptr<TRecordWriter> m_records;
     std::unique_ptr<TdbfServ> m_dbf;
+    std::unique_ptr<TplcServ> m_plc;
     TLabeller* m_labeller;
     QTimer m_lineMessageTimer;
     QTimer m_linkTimer;

@@ -71,7 +71,10 @@ void TStation::Execute(TCommand command) {
             TActionRequest action;
             RunDialog(action);
             // The end-of-shift action logs the operator out.
-            if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'E') ResetOperator();
+            if (ActionTypeAt(w.ActionList, w.CurrentAction) == 'E') {
+                logLoginToPlc(0);
+                ResetOperator();
+            }
         }
         Activated(); // with nobody logged in it has the login ready
         if (w.OperatorInitials.isEmpty() && !m_loginQueued) LoginOperator();

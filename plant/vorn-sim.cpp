@@ -21,6 +21,8 @@ const TDevice kDevices[] = {
     {"zebra", "Zebra GL bag printer: ZPL label formats, XON/XOFF.", sim::RunZebra},
     {"plant", "Plant controller: takes the stations' commands from the DBF server, posts errors.",
      sim::RunPlant},
+    {"plc", "Machine 18's controller: its four signals in a data register, MEWTOCOL-COM on TCP.",
+     sim::RunPlc},
 };
 
 QString programHelp() {

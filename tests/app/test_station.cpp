@@ -3,6 +3,7 @@
 #include "ChangeOverRoad.h"
 #include "Database.h"
 #include "DbfServer.h"
+#include "DeviceSim.h"
 #include "Pty.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
@@ -21,6 +22,7 @@
 #include "labels/fTest.h"
 #include "records/fSafety.h"
 #include "records/fWebSft.h"
+#include "records/uPLCServ.h"
 #include "weighing/fScale.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
@@ -414,6 +416,52 @@ TEST_F(Station, AMessageFromManagementBlinksUntilItIsConfirmed) {
     WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(lamp.size(), seen) << "confirmed: the lamp stays dark";
     EXPECT_EQ(Rows("select notif_flag from notifmsg where machine = 5"), (QStringList{"0"}));
+}
+
+// Machine 18 polls its PLC on every third notification tick and records the signals
+// under the logged-in operator, with the login and the logout marked.
+TEST_F(Station, Machine18RecordsThePackingMachinesSignalsUnderItsOperator) {
+    DbfServerProcess dbf(QString(), SourceDir() + "/plant/demo-plant.seed");
+    ASSERT_TRUE(dbf.Start());
+    DeviceSim plc("plc", {"--port", "0", "--word", "0x0005"}, DeviceSim::TNoLine{});
+    ASSERT_TRUE(plc.Ok());
+    TIniFile ini = files.Settings();
+    ini.WriteInteger("Setup", "Machine", 18);
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", dbf.Port());
+    ini.WriteString("Site", "PlcGateway", "127.0.0.1");
+    ini.WriteInteger("Site", "PlcPort", plc.Lines("start").first().value("port").toInt());
+    ASSERT_TRUE(start());
+    ASSERT_NE(station->Plc(), nullptr);
+    station->timerNotification->setInterval(100); // a poll every 0.3 s
+    const auto can603 = [] {
+        RecordsDelivered();
+        return Rows("select inits, input, value from can603 order by id");
+    };
+    // Nobody logged in: polled, nothing recorded.
+    ASSERT_TRUE(WaitFor([&] { return plc.Lines("request").size() >= 2; }));
+    EXPECT_TRUE(can603().isEmpty());
+
+    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+        Workflow().OperatorInitials = "JD";
+        return true;
+    });
+    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest&) { return true; });
+    station->Execute(TCommand::Action);
+    ASSERT_TRUE(WaitFor([&] { return can603().size() == 5; })) << can603().join(' ').toStdString();
+    EXPECT_EQ(can603(), (QStringList{"JD\tL\t1", "JD\tF\t1", "JD\tS\t0", "JD\tC\t1", "JD\tN\t0"}));
+    plc.Control("word 0x0004"); // F goes off
+    ASSERT_TRUE(WaitFor([&] { return can603().size() == 6; }));
+    EXPECT_EQ(can603().last(), "JD\tF\t0");
+    station->ShiftLogout();
+    ASSERT_TRUE(WaitFor([&] { return can603().size() == 7; }));
+    EXPECT_EQ(can603().last(), "JD\tL\t0");
+    // Logged out: a change is not recorded.
+    plc.Control("word 0x000C");
+    const qsizetype polled = plc.Lines("request").size();
+    ASSERT_TRUE(WaitFor([&] { return plc.Lines("request").size() >= polled + 2; }));
+    EXPECT_EQ(can603().size(), 7);
 }
 
 // Machines 14 and 21 close the 401 dump gates at login, and at logout when asked.
