@@ -1,6 +1,7 @@
 // The station's commands, as its menu and keys give them. A command whose screen the
 // station has opens it through the dialog host; the others do what they do today.
 #include "app/fAbout.h"
+#include "app/fMachine.h"
 #include "app/uStation.h"
 #include "base/uComPort.h"
 #include "base/uDialogs.h"
@@ -124,9 +125,11 @@ void TStation::Execute(TCommand command) {
     case TCommand::BarCode:
         if (Profile().HasBarCodeCheck()) notYetBuilt(QStringLiteral("Bar Code"));
         break;
-    case TCommand::MachineSetup:
-        notYetBuilt(QStringLiteral("Machine"));
+    case TCommand::MachineSetup: {
+        TMachineSetupRequest setup;
+        RunDialog(setup);
         break;
+    }
     case TCommand::ProcList:
         notYetBuilt(QStringLiteral("Proc List"));
         break;

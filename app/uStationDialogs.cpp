@@ -1,6 +1,7 @@
 #include "app/uStationDialogs.h"
 
 #include "app/fAbout.h"
+#include "app/fMachine.h"
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
@@ -25,6 +26,7 @@
 
 void RegisterStationDialogs() {
     RegisterAboutDialog();
+    RegisterMachineSetupDialog();
     RegisterFillAdjustDialog();
     RegisterProductionWarningDialog();
     RegisterScaleSetupDialog();
