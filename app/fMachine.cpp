@@ -118,7 +118,8 @@ TfrmMachine::TfrmMachine(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmMachine"));
     setWindowTitle(QStringLiteral("Machine Setup ..."));
     txtMachineNo = entry(this, "txtMachineNo");
-    txtMachineNo->setMaxLength(2);
+    // Three digits: the plant has a machine 113.
+    txtMachineNo->setMaxLength(3);
     txtMachineNo->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     txtDataPath = entry(this, "txtDataPath");

@@ -84,6 +84,11 @@ int RunStation(int argc, char** argv) {
         std::fprintf(stderr, "vorn: --settings-dir %s: no such folder\n", qPrintable(cmd.SettingsDir));
         return 2;
     }
+    // The whole command line, before Qt takes its own options (-platform ...) out of
+    // it: a new program that takes this one's place gets it as it was.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorn"));
@@ -115,7 +120,7 @@ int RunStation(int argc, char** argv) {
     // A new program takes this one's place once this one has let go of its ports, its
     // connections and its record queue; it gets the same arguments.
     window.reset();
-    if (!next.isEmpty() && !QProcess::startDetached(next, QCoreApplication::arguments().mid(1))) {
+    if (!next.isEmpty() && !QProcess::startDetached(next, arguments)) {
         std::fprintf(stderr, "vorn: the new program %s could not be started\n", qPrintable(next));
         return 1;
     }

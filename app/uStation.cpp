@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTime>
 
@@ -177,6 +178,9 @@ void TStation::Activated() {
         m_loginQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_loginQueued = false;
+            // Not over a message or dialog still open (the midnight logout's questions):
+            // the activation after it brings the login.
+            if (m_inLogin || QGuiApplication::modalWindow()) return;
             // A declined safety check leaves nobody logged in: the login comes again.
             while (!m_closing && Workflow().OperatorInitials.isEmpty())
                 if (!LoginOperator()) break;
@@ -225,10 +229,7 @@ bool TStation::loginSteps() {
     Workflow().QcReleasedThisSession = true;
     const TSetup& setup = Shared().Setup;
     const bool safe = setup.WebSafetyCheck ? ShowWebSafety(setup.URL, false) : ShowSafety();
-    if (!safe) {
-        ShiftLogout();
-        return true;
-    }
+    if (!safe) ShiftLogout();
     WriteLoginDestination();
     return true;
 }
@@ -469,7 +470,8 @@ void TStation::timerNotificationTimer() {
     const TMachineProfile profile = Profile();
     if (profile.PollsGlAck() && NotifyTicks % 6 == 0) CheckGlAck();
     if (profile.ChecksMachineEmpty() && NotifyTicks % 3 == 0) CheckMachineEmpty();
-    if (profile.HasPlc() && NotifyTicks % 3 == 0) PollPlc();
+    // The link of the machine the station started as, until it starts again.
+    if (m_plc && NotifyTicks % 3 == 0) PollPlc();
     if (NotifyTicks > 30) {
         display().SetQaVisible(QcReleased());
         NotifyTicks = 0;

@@ -185,7 +185,7 @@ void TStation::Execute(TCommand command) {
         RunDialog(test);
         break;
     }
-    case TCommand::SA: // does nothing, as on the plant's other stations
+    case TCommand::SA: // a command that does nothing
     default:
         break;
     }

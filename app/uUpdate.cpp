@@ -49,35 +49,51 @@ std::optional<TUpdate> FindUpdate(const QString& folder, const QString& programN
                                   const QByteArray& publicKey) {
     TUpdate u;
     u.Program = QDir(folder).filePath(programName);
-    if (!QFileInfo::exists(u.Program)) return std::nullopt;
+    const QFileInfo programInfo(u.Program);
+    if (!programInfo.exists()) return std::nullopt;
     const auto refuse = [&](const QString& why) {
         u.Why = why;
         qCWarning(lcUpdate) << "update" << u.Program << "refused:" << why;
         return u;
     };
+    const QFileInfo sigInfo(
+        QDir(folder).filePath(QFileInfo(programName).completeBaseName() + QStringLiteral(".sig")));
+    // Only plain files of a sane size are read: a pipe or a device there would hold
+    // the login up, a huge file every station's memory.
+    if (!sigInfo.exists()) return refuse(QStringLiteral("it has no signature file"));
+    if (!sigInfo.isFile() || sigInfo.size() > kMaxSignatureBytes)
+        return refuse(QStringLiteral("its signature file is not a signature file"));
+    QFile sigFile(sigInfo.filePath());
+    if (!sigFile.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("its signature file cannot be read"));
+    QByteArray sig;
+    for (const QByteArray& line : sigFile.readAll().split('\n')) {
+        if (line.startsWith("version=")) u.Version = QString::fromUtf8(line.mid(8)).trimmed();
+        if (line.startsWith("signature=")) sig = QByteArray::fromBase64(line.mid(10).trimmed());
+    }
+    if (!QRegularExpression(QStringLiteral("^[0-9]+(\\.[0-9]+){0,3}$")).match(u.Version).hasMatch() ||
+        sig.size() != crypto_sign_BYTES) {
+        u.Version.clear();
+        return refuse(QStringLiteral("its signature file is damaged"));
+    }
     if (sodium_init() < 0) return refuse(QStringLiteral("the signature check could not start"));
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return refuse(QStringLiteral("no site key to check it with ([Update] PublicKey of the settings)"));
-    QFile sigFile(QDir(folder).filePath(QFileInfo(programName).completeBaseName() + QStringLiteral(".sig")));
-    if (!sigFile.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("it has no signature file"));
-    QString version;
-    QByteArray sig;
-    for (const QByteArray& line : sigFile.readAll().split('\n')) {
-        if (line.startsWith("version=")) version = QString::fromUtf8(line.mid(8)).trimmed();
-        if (line.startsWith("signature=")) sig = QByteArray::fromBase64(line.mid(10).trimmed());
-    }
-    if (!QRegularExpression(QStringLiteral("^[0-9]+(\\.[0-9]+){0,3}$")).match(version).hasMatch() ||
-        sig.size() != crypto_sign_BYTES)
-        return refuse(QStringLiteral("its signature file is damaged"));
+    if (!programInfo.isFile() || programInfo.size() > kMaxProgramBytes)
+        return refuse(QStringLiteral("it is not a program file"));
     QFile program(u.Program);
     if (!program.open(QIODevice::ReadOnly)) return refuse(QStringLiteral("it cannot be read"));
-    const QByteArray message = signedMessage(program.readAll(), version);
+    // These bytes are the ones checked and the ones installed: the file may change
+    // after this, its checked copy does not.
+    u.Bytes = program.readAll();
+    const QByteArray message = signedMessage(u.Bytes, u.Version);
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig.constData()),
                                     reinterpret_cast<const unsigned char*>(message.constData()),
                                     quint64(message.size()),
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0)
+                                    reinterpret_cast<const unsigned char*>(publicKey.constData())) != 0) {
+        u.Bytes.clear();
         return refuse(QStringLiteral("it is not signed with this site's key"));
-    u.Version = version;
+    }
     u.Verified = true;
     return u;
 }
@@ -88,12 +104,16 @@ bool InstallUpdate(const QString& source, const QString& target, QString* why) {
         if (why) *why = in.errorString();
         return false;
     }
+    return InstallUpdate(in.readAll(), target, why);
+}
+
+bool InstallUpdate(const QByteArray& program, const QString& target, QString* why) {
     // The new program is written whole beside the old one first.
     const QString fresh = target + QStringLiteral(".new");
     QFile::remove(fresh);
     {
         QSaveFile out(fresh);
-        if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+        if (!out.open(QIODevice::WriteOnly) || out.write(program) < 0 || !out.commit()) {
             if (why) *why = out.errorString();
             QFile::remove(fresh);
             return false;

@@ -11,8 +11,9 @@
 #include <optional>
 
 struct TUpdate {
-    QString Program; // the new program in the update folder
-    QString Version; // as signed
+    QString Program;  // the new program in the update folder
+    QString Version;  // as its signature file names it (empty when that is unreadable)
+    QByteArray Bytes; // the program as checked, when verified
     bool Verified = false;
     QString Why; // when not verified: what is wrong, for the operator and the log
 };
@@ -30,7 +31,13 @@ bool IsNewerVersion(const QString& running, const QString& candidate);
 // The signature file's text for a program, signed with a 64-byte secret key.
 QByteArray SignUpdate(const QByteArray& program, const QString& version, const QByteArray& secretKey);
 
+// Programs and signature files larger than these are not read.
+constexpr qint64 kMaxProgramBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxSignatureBytes = 4096;
+
 // Puts `source` in the place of `target` in one step (a copy beside the target, then
 // a rename over it), keeping the old program as target + ".old"; the target is never
 // half written. False, with the reason, when it could not; the old program stays.
 bool InstallUpdate(const QString& source, const QString& target, QString* why);
+// The same with the program's bytes (those that were checked).
+bool InstallUpdate(const QByteArray& program, const QString& target, QString* why);

@@ -14,6 +14,9 @@ TUpdateCheck CheckForUpdate(const QString& path, const QString& runningProgram, 
     const QString folder = QDir(path).filePath(QStringLiteral("UpdatVorn"));
     const std::optional<TUpdate> update = FindUpdate(folder, QFileInfo(runningProgram).fileName(), publicKey);
     if (!update) return TUpdateCheck::GoOn;
+    // A program that says it is no newer is nothing to install, signed or not.
+    if (!update->Version.isEmpty() && !IsNewerVersion(runningVersion, update->Version))
+        return TUpdateCheck::GoOn;
     if (!update->Verified) {
         ShowMessageBox(
             QStringLiteral("The program in %1 was not installed: %2.\r\n\r\nThis station goes on with "
@@ -22,12 +25,11 @@ TUpdateCheck CheckForUpdate(const QString& path, const QString& runningProgram, 
             TMsgKind::Warning, TMsgButtons::Ok);
         return TUpdateCheck::GoOn;
     }
-    if (!IsNewerVersion(runningVersion, update->Version)) return TUpdateCheck::GoOn;
     if (ShowMessageBox(QStringLiteral("There is a new version of VORN.EXE. Update now?"),
                        TMsgKind::Confirmation, TMsgButtons::Yes) != TMsgResult::Yes)
         return TUpdateCheck::GoOn;
     QString why;
-    if (!InstallUpdate(update->Program, runningProgram, &why)) {
+    if (!InstallUpdate(update->Bytes, runningProgram, &why)) {
         qCWarning(lcUpdate) << "update" << update->Program << "could not be installed:" << why;
         ShowMessageBox(
             QStringLiteral("The new version could not be installed: %1.\r\n\r\nThis station goes on "

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -32,7 +34,8 @@ N); other registers read 0.
 Control commands (--control, one a line, e.g. echo "word 5" > FIFO):
   word N       register 700 := N (decimal, or hexadecimal with 0x)
   silent on    read requests and answer nothing (the interface hangs); off: answer
-  split on     send each reply in two pieces, 100 ms apart; off: in one
+  split on     send each reply in two pieces, 100 ms apart (split N: the first
+               piece N bytes long); off: in one
   close on     close each connection as soon as its request is read; off: answer
   quit         stops, as SIGINT, SIGTERM and SIGHUP do
 
@@ -109,7 +112,8 @@ int RunPlc(const QStringList& args) {
     }
     logFile.Write(plant::TLogLine("start").Add("port", qint64(bound)));
 
-    bool silent = false, split = false, closeAtOnce = false, quit = false;
+    bool silent = false, closeAtOnce = false, quit = false;
+    int split = 0; // bytes of a reply's first piece; -1: half of it; 0: not split
     const auto obey = [&](const QString& line) {
         logFile.Write(plant::TLogLine("control").Add("command", line.toLocal8Bit()));
         const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -120,8 +124,12 @@ int RunPlc(const QStringList& args) {
             if (good) registers[700] = n;
         } else if (good && w[0] == QLatin1String("silent")) {
             silent = on;
-        } else if (good && w[0] == QLatin1String("split")) {
-            split = on;
+        } else if (w.value(0) == QLatin1String("split") && w.size() == 2) {
+            const int n = w[1].toInt(&good);
+            if (good && n > 0)
+                split = n;
+            else if ((good = w[1] == QLatin1String("on") || w[1] == QLatin1String("off")))
+                split = on ? -1 : 0;
         } else if (good && w[0] == QLatin1String("close")) {
             closeAtOnce = on;
         } else {
@@ -184,11 +192,11 @@ int RunPlc(const QStringList& args) {
             continue; // the client gives up and closes
         }
         const QByteArray reply = plant::MewtocolReply(one, registers);
-        if (split) {
-            const qsizetype half = reply.size() / 2;
-            WriteAll(client, reply.left(half));
+        if (split != 0) {
+            const qsizetype first = split < 0 ? reply.size() / 2 : std::min<qsizetype>(split, reply.size());
+            WriteAll(client, reply.left(first));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            WriteAll(client, reply.mid(half));
+            WriteAll(client, reply.mid(first));
         } else {
             WriteAll(client, reply);
         }

@@ -42,6 +42,7 @@ int TplcServ::HexWord(const QByteArray& four) {
 
 void TplcServ::PollPlc() {
     if (m_socket) {
+        m_socket->disconnect(this);
         m_socket->abort();
         m_socket->deleteLater();
     }

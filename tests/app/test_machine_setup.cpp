@@ -51,7 +51,7 @@ TEST_F(MachineSetup, ShowsTheSettingsAndStoresWhatIsTyped) {
     EXPECT_TRUE(dlg.chkWebSafetyCheck->isChecked());
 
     retype(dlg.txtMachineNo, "18");
-    QTest::keyClicks(dlg.txtMachineNo, "7"); // two characters at most
+    QTest::keyClicks(dlg.txtMachineNo, "x"); // digits only
     retype(dlg.txtFormFeedDelay, "1.25");
     retype(dlg.txtDbfServer, "10.1.2.3");
     retype(dlg.txtPort, "16061x");
@@ -82,6 +82,17 @@ TEST_F(MachineSetup, ShowsTheSettingsAndStoresWhatIsTyped) {
     again.show();
     EXPECT_EQ(again.txtFormFeedDelay->text(), "1.2");
     EXPECT_FALSE(again.txtFormFeedDelay->isEnabled() && !again.chkFormFeed->isChecked());
+}
+
+// Machine 113 keeps its number through the dialog: three digits fit the box.
+TEST_F(MachineSetup, AThreeDigitMachineKeepsItsNumber) {
+    ini().WriteInteger("Setup", "Machine", 113);
+    ReadSetup();
+    TfrmMachine dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.txtMachineNo->text(), "113");
+    QTest::keyClick(dlg.cmdOK, Qt::Key_Return);
+    EXPECT_EQ(ini().ReadInteger("Setup", "Machine", 0), 113);
 }
 
 TEST_F(MachineSetup, EntriesAsTheStationTakesThem) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,40 @@ TEST(Update, TheLoginOffersOnlyANewerSignedProgram) {
         EXPECT_EQ(read(program), installed ? fresh : running);
         EXPECT_EQ(QFile::exists(program + ".old"), installed);
     }
+}
+
+// The program installed is the one whose signature was checked, even when the file in
+// the update folder is changed while the operator is asked.
+TEST(Update, TheCheckedBytesAreInstalledNotTheFileAsItIsLater) {
+    const KeyPair site;
+    QTemporaryDir path, bin;
+    const QString program = bin.filePath("vorn");
+    ASSERT_TRUE(write(program, "running"));
+    ASSERT_TRUE(QDir(path.path()).mkpath("UpdatVorn"));
+    const QByteArray fresh = "signed program";
+    ASSERT_TRUE(write(path.filePath("UpdatVorn/vorn"), fresh));
+    ASSERT_TRUE(write(path.filePath("UpdatVorn/vorn.sig"), SignUpdate(fresh, "5.0", site.Secret)));
+    ScriptedPrompter prompts;
+    prompts.Expect("There is a new version of VORN.EXE. Update now?", TMsgResult::Yes);
+    prompts.DuringAsk = [&](const QString&) { write(path.filePath("UpdatVorn/vorn"), "swapped program"); };
+    EXPECT_EQ(CheckForUpdate(path.path(), program, "4.0.0.1", site.Public), TUpdateCheck::Restart);
+    EXPECT_EQ(read(program), fresh);
+}
+
+// What is not a program file is refused without being read: a pipe would hold the
+// login up.
+TEST(Update, APipeInTheUpdateFolderIsNotRead) {
+    const KeyPair site;
+    QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("vorn")).constData(), 0600), 0);
+    ASSERT_TRUE(write(dir.filePath("vorn.sig"), SignUpdate("x", "9.0", site.Secret)));
+    const auto u = FindUpdate(dir.path(), "vorn", site.Public);
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->Verified);
+    EXPECT_EQ(u->Why, "it is not a program file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("other.sig")).constData(), 0600), 0);
+    ASSERT_TRUE(write(dir.filePath("other"), "x"));
+    const auto v = FindUpdate(dir.path(), "other", site.Public);
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(v->Verified);
 }

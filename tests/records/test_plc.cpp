@@ -110,8 +110,10 @@ TEST_F(PlcLink, AReplyInPiecesIsTakenWholeAndAPollWithoutOneRecordsNothing) {
     EXPECT_TRUE(poll()); // 0x0005 against -1: the bits that are 0 (S, N)
     EXPECT_EQ(rows(), (QStringList{"AB\tS\t0", "AB\tN\t0"}));
 
-    // The reply in two TCP segments, 100 ms apart: one word, from the whole reply.
-    plc.Control("split on");
+    // The reply in two TCP segments, 100 ms apart, the word cut in two ("%01$RD0D"):
+    // read at the first piece this poll would record nothing; framed by the CR, the
+    // whole reply gives the word.
+    plc.Control("split 8");
     plc.Control("word 0x000D");
     EXPECT_TRUE(poll());
     EXPECT_EQ(rows().mid(2), (QStringList{"AB\tN\t1"}));
