@@ -77,6 +77,14 @@ protected:
         EXPECT_EQ(close.count(), 1);
     }
     TCommandState command(TCommand c) { return StationDisplay().Command(c); }
+    // Jane Doe logs in and has all her tools.
+    void expectLogin() {
+        dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
+            Workflow().OperatorInitials = "JD";
+            return true;
+        });
+        prompts.Expect("Are all your tools", TMsgResult::Yes);
+    }
 
     StationFiles files;
     ScriptedPrompter prompts;
@@ -320,11 +328,7 @@ TEST_F(Station, TheLoginInstallsASignedUpdateAndEndsForIt) {
 TEST_F(Station, ADeclinedSafetyCheckLogsOutAndF1ShowsTheHelpPage) {
     files.Settings().WriteBool("Setup", "WebSafetyCheck", false);
     ASSERT_TRUE(start());
-    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
-        Workflow().OperatorInitials = "JD";
-        return true;
-    });
-    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    expectLogin();
     dialogs.Expect<TSafetyRequest>([](TSafetyRequest&) { return false; });
     station->Execute(TCommand::Action);
     EXPECT_TRUE(Workflow().OperatorInitials.isEmpty()) << "declined: logged out";
@@ -442,11 +446,7 @@ TEST_F(Station, Machine18RecordsThePackingMachinesSignalsUnderItsOperator) {
     ASSERT_TRUE(WaitFor([&] { return plc.Lines("request").size() >= 2; }));
     EXPECT_TRUE(can603().isEmpty());
 
-    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
-        Workflow().OperatorInitials = "JD";
-        return true;
-    });
-    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    expectLogin();
     dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest&) { return true; });
     station->Execute(TCommand::Action);
     ASSERT_TRUE(WaitFor([&] { return can603().size() == 5; })) << can603().join(' ').toStdString();
@@ -481,11 +481,7 @@ TEST_F(Station, TheCanlineMachinesCloseTheDumpGatesAtLoginAndLogout) {
         plant.ReadRecord("pkgcmd", 7, rec);
         return DbfValue(rec, "PKG_CMD").trimmed();
     };
-    dialogs.Expect<TLoginRequest>([](TLoginRequest&) {
-        Workflow().OperatorInitials = "JD";
-        return true;
-    });
-    prompts.Expect("Are all your tools", TMsgResult::Yes);
+    expectLogin();
     dialogs.Expect<TWebSafetyRequest>([](TWebSafetyRequest&) { return true; });
     station->Execute(TCommand::Action);
     EXPECT_EQ(command(), "G") << "queued for the plant controller";
