@@ -1,13 +1,13 @@
 -- A small plant for the demo and the tests: products, actions, users, label
--- layouts, suppliers, bar codes, procedures, a notification.
+-- layouts, suppliers, bar codes, procedures, machine rates, a notification.
 SET NAMES utf8mb4;
 
 INSERT INTO `mspec` (`prod_code`, `crd_code`, `prod_desc`, `pack_size`, `target`, `pack_wt`, `decl_wt`, `lo_limit`, `hi_limit`, `bag_wt`, `mach_no`, `bld_no`, `bld_name`, `rst_wgt`, `col_our`, `gri_nd`, `flv_int`, `inn_er`, `pack_desc`, `pk2_num`, `pk2_desc`, `ship_no`, `ship_desc`, `spec_inst`, `case_wgt`, `u_s_case`, `gross_wgt`, `tolerance`, `flv_code`, `scan`, `mach_rate`, `SIGMA1L`, `SIGMA2L`, `SIGMA3L`, `SIGMA4L`, `SIGMA5L`, `SIGMA6L`, `SIGMA7L`, `SIGMA8L`, `SIGMA9L`, `SIGMA10L`, `SIGMA11L`, `SIGMA12L`, `SIGMA13L`, `SIGMA14L`, `SIGMA15L`, `SIGMA16L`, `SIGMA17L`, `SIGMA18L`, `SIGMA19L`, `SIGMA20L`, `SIGMA21L`, `SIGMA22L`, `SIGMA1R`, `SIGMA2R`, `SIGMA3R`, `SIGMA4R`, `SIGMA5R`, `SIGMA6R`, `SIGMA7R`, `SIGMA8R`, `SIGMA9R`, `SIGMA10R`, `SIGMA11R`, `SIGMA12R`, `SIGMA13R`, `SIGMA14R`, `SIGMA15R`, `SIGMA16R`, `SIGMA17R`, `SIGMA18R`, `SIGMA19R`, `SIGMA20R`, `SIGMA21R`, `SIGMA22R`, `FILADJ1L`, `FILADJ1R`) VALUES
-  (512, 'C-10512', 'House Blend Ground', '340 g', 2.0, 352.0, 340.0, 5.0, 5.0, 12.0, 5, 101, 'House Blend', 55, 62, 1, 0, 'F-3401', 'House Blend Ground film', 'V-100', 'Degassing valve', 'S-512', 'Shipper 12 x 340 g', 'Check the valve on every bag.', 4.68, 12, 5.18, 9.0, 0, 1, 60, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.2, 1.32),
-  (620, 'C-10620', 'Decaf Ground', '283 g', 2.0, 295.0, 283.0, 4.0, 4.0, 12.0, 5, 204, 'Swiss Decaf', 55, 62, 2, 0, 'F-2831', 'Decaf Ground film', 'V-100', 'Degassing valve', 'S-620', 'Shipper 12 x 283 g', 'Check the valve on every bag.', 4.0, 12, 4.5, 8.0, 0, 1, 60, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.0, 1.1),
-  (4711, 'C-14711', 'Dark Roast Whole Bean', '454 g', 3.0, 468.0, 454.0, 6.0, 6.0, 14.0, 10, 310, 'Dark Roast', 55, 62, 9, 0, 'F-4540', 'Dark Roast Whole Bean film', 'V-100', 'Degassing valve', 'S-4711', 'Shipper 12 x 454 g', 'Check the valve on every bag.', 6.05, 12, 6.55, 10.0, 0, 1, 60, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.5, 1.65),
-  (907, 'C-10907', 'Colombia Supremo', '907 g', 4.0, 925.0, 907.0, 8.0, 8.0, 18.0, 21, 415, 'Colombia', 55, 62, 3, 0, 'F-9070', 'Colombia Supremo film', 'V-100', 'Degassing valve', 'S-907', 'Shipper 12 x 907 g', 'Check the valve on every bag.', 11.48, 12, 11.98, 15.0, 0, 1, 60, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.0, 2.2),
-  (1000, 'C-11000', 'Espresso Bar 1 kg', '1 kg', 5.0, 1020.0, 1000.0, 10.0, 10.0, 20.0, 21, 520, 'Espresso', 55, 62, 1, 0, 'F-1000', 'Espresso Bar 1 kg film', 'V-100', 'Degassing valve', 'S-1000', 'Shipper 12 x 1 kg', 'Check the valve on every bag.', 12.6, 12, 13.1, 15.0, 0, 1, 60, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.2, 2.42);
+  (512, 'C-10512', 'House Blend Ground', '340 g', 2.0, 352.0, 340.0, 5.0, 5.0, 12.0, 5, 101, 'House Blend', 55, 62, 1, 0, '30340', 'House Blend Ground film', 'V-100', 'Degassing valve', 'S-512', 'Shipper 12 x 340 g', 'Check the valve on every bag.', 4.68, 12, 5.18, 9.0, 0, 1, 60, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.7, 1.5, 1.6, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.65, 1.5, 1.2, 1.32),
+  (620, 'C-10620', 'Decaf Ground', '283 g', 2.0, 295.0, 283.0, 4.0, 4.0, 12.0, 5, 204, 'Swiss Decaf', 55, 62, 2, 0, '30283', 'Decaf Ground film', 'V-100', 'Degassing valve', 'S-620', 'Shipper 12 x 283 g', 'Check the valve on every bag.', 4.0, 12, 4.5, 8.0, 0, 1, 60, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.4, 1.2, 1.3, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.35, 1.2, 1.0, 1.1),
+  (4711, 'C-14711', 'Dark Roast Whole Bean', '454 g', 3.0, 468.0, 454.0, 6.0, 6.0, 14.0, 10, 10310, 'Dark Roast', 55, 62, 9, 0, '30454', 'Dark Roast Whole Bean film', 'V-100', 'Degassing valve', 'S-4711', 'Shipper 12 x 454 g', 'Check the valve on every bag.', 6.05, 12, 6.55, 10.0, 0, 1, 60, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 2.0, 1.8, 1.9, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.95, 1.8, 1.5, 1.65),
+  (907, 'C-10907', 'Colombia Supremo', '907 g', 4.0, 925.0, 907.0, 8.0, 8.0, 18.0, 21, 10415, 'Colombia', 55, 62, 3, 0, '30907', 'Colombia Supremo film', 'V-100', 'Degassing valve', 'S-907', 'Shipper 12 x 907 g', 'Check the valve on every bag.', 11.48, 12, 11.98, 15.0, 0, 1, 60, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.6, 2.4, 2.5, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.55, 2.4, 2.0, 2.2),
+  (1000, 'C-11000', 'Espresso Bar 1 kg', '1 kg', 5.0, 1020.0, 1000.0, 10.0, 10.0, 20.0, 21, 10520, 'Espresso', 55, 62, 1, 0, '31000', 'Espresso Bar 1 kg film', 'V-100', 'Degassing valve', 'S-1000', 'Shipper 12 x 1 kg', 'Check the valve on every bag.', 12.6, 12, 13.1, 15.0, 0, 1, 60, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 3.0, 2.8, 2.9, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.95, 2.8, 2.2, 2.42);
 
 INSERT INTO `actions` (`LONG_NAM`, `SHRT_NAM`, `ACT_TYPE`, `CALIBRATE`) VALUES
   ('00 Start of Shift', 'Start', 'S', 0),
@@ -86,15 +86,28 @@ INSERT INTO `upc` (`prod_code`, `upc_code`) VALUES
   (512, '062000105124'),
   (620, '062000106206'),
   (4711, '062000147117'),
-  (907, '062000109078');
+  (907, '062000109078'),
+  (1000, '062000110004');
 
+-- The procedures' pages are on the demo plant's web server (scripts/demo starts it
+-- on port 18080, serving plant/demo-pages).
 INSERT INTO `procedures` (`procid`, `shrtname`, `description`, `urlpath`) VALUES
-  (1, 'Start-up', 'Machine start-up', '/procs/startup.html'),
-  (2, 'Film', 'Film splice', '/procs/film.html'),
-  (3, 'Sanitation', 'Line sanitation', '/procs/sanitation.html');
+  (1, 'Start-up', 'Machine start-up', 'http://127.0.0.1:18080/procs/startup.html'),
+  (2, 'Film', 'Film splice', 'http://127.0.0.1:18080/procs/film.html'),
+  (3, 'Sanitation', 'Line sanitation', 'http://127.0.0.1:18080/procs/sanitation.html'),
+  (4, 'Change-over', 'Product change-over', 'http://127.0.0.1:18080/procs/changeover.html');
 
 INSERT INTO `cntrl` (`name`, `idlastnmb`) VALUES
-  ('procid', 3);
+  ('procid', 4);
+
+-- Each product's rate in bags a minute on the demo's machines (0: it does not run
+-- there), and its bags a case.
+INSERT INTO `effic` (`prod_code`, `M1`, `M2`, `M3`, `M4`, `M5`, `M6`, `M7`, `M8`, `M9`, `M10`, `M11`, `M12`, `M13`, `M14`, `M15`, `M16`, `M17`, `M18`, `M19`, `M20`, `M21`, `M22`, `pack_count`) VALUES
+  (512, 0, 0, 0, 0, 60, 0, 0, 0, 0, 55, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0, 40, 0, 12),
+  (620, 0, 0, 0, 0, 62, 0, 0, 0, 0, 56, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0, 42, 0, 12),
+  (4711, 0, 0, 0, 0, 45, 0, 0, 0, 0, 50, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0, 38, 0, 12),
+  (907, 0, 0, 0, 0, 28, 0, 0, 0, 0, 30, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 32, 0, 12),
+  (1000, 0, 0, 0, 0, 25, 0, 0, 0, 0, 28, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0, 30, 0, 12);
 
 INSERT INTO `notifmsg` (`machine`, `MSGTEXT`, `notif_flag`) VALUES
   (5, 'Sanitation audit on line 5 at 14:00.', 1),

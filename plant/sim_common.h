@@ -20,6 +20,7 @@ int RunLabeller(const QStringList& args);
 int RunZebra(const QStringList& args);
 int RunPlant(const QStringList& args);
 int RunPlc(const QStringList& args);
+int RunWeb(const QStringList& args);
 
 // Opens the device's end of a line raw (no echo, no line editing, no flow control of
 // its own) at the given speed; -1 with errno set when it does not open.

@@ -23,6 +23,7 @@ const TDevice kDevices[] = {
      sim::RunPlant},
     {"plc", "Machine 18's controller: its four signals in a data register, MEWTOCOL-COM on TCP.",
      sim::RunPlc},
+    {"web", "Plant web server: serves a folder's pages over HTTP (help and procedure pages).", sim::RunWeb},
 };
 
 QString programHelp() {

@@ -76,6 +76,11 @@ TEST(SimCommandLine, HelpAndVersionAnswerAndExitZero) {
          "Usage: vorn-sim plant [--host HOST] [--port N] [options]",
          "PKG_CMD"},
         {{"plant", "--version"}, "vorn-sim " + version, ""},
+        {{"--help"}, "Usage: vorn-sim DEVICE [options]", "web"},
+        {{"web", "--help"}, "Usage: vorn-sim web --root DIR [--port N] [options]", "--address"},
+        {{"web", "-h"}, "Usage: vorn-sim web --root DIR [--port N] [options]", "no-store"},
+        {{"web", "--port", "http", "--help"}, "Usage: vorn-sim web --root DIR [--port N] [options]", "--log"},
+        {{"web", "--version"}, "vorn-sim " + version, ""},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
@@ -123,6 +128,14 @@ TEST(SimCommandLine, MistakesGetOneLineAndExitTwo) {
         {{"plant", "--systems", "seven"}, "--systems"},
         {{"plant", "--poll-ms", "0"}, "--poll-ms"},
         {{"plant", "--run-ms", "-5"}, "--run-ms"},
+        {{"web"}, "--root is required"},
+        {{"web", "--root", "/nonexistent/pages"}, "--root /nonexistent/pages is not a folder"},
+        {{"web", "--root", "/", "extra"}, "unexpected argument \"extra\""},
+        {{"web", "--root", "/", "--port", "70000"}, "--port 70000"},
+        {{"web", "--root", "/", "--port", "http"}, "--port"},
+        {{"web", "--root", "/", "--address", "plant-server"}, "--address"},
+        {{"web", "--root", "/", "--timeout", "0"}, "--timeout"},
+        {{"web", "--root", "/", "--max-connections", "0"}, "--max-connections"},
     };
     for (const auto& c : cases) {
         const std::string what = c.args.join(' ').toStdString();
