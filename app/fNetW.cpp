@@ -291,6 +291,10 @@ void TfrmNetW::buildMenu() {
     mnuAdmin->setObjectName(QStringLiteral("mnuAdmin"));
     m_actions.insert(int(TCommand::Admin), mnuAdmin->menuAction());
     mnuProcList = add(mnuAdmin, "mnuProcList", QStringLiteral("&Proc List"), TCommand::ProcList);
+    mnuOperatorEfficiency = add(mnuAdmin, "mnuOperatorEfficiency", QStringLiteral("&Operator Efficiency"),
+                                TCommand::OperatorEfficiency);
+    mnuShiftEfficiency =
+        add(mnuAdmin, "mnuShiftEfficiency", QStringLiteral("S&hift Efficiency"), TCommand::ShiftEfficiency);
     QMenu* more = bar->addMenu(QStringLiteral("&Help"));
     SA1 = add(more, "SA1", QStringLiteral("SA"), TCommand::SA);
     mnuAbout = add(more, "mnuAbout", QStringLiteral("&About"), TCommand::About);

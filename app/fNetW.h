@@ -42,7 +42,8 @@ public:
     QAction *mnuMspec, *mnuPasswords, *mnuExit, *mnuAction, *mnuVprod, *mnuBin, *mnuCaseEntry, *mnuGLAck,
         *mnuBagWeight, *mnuBarCode, *mnuIcaBagger, *mnuLogDownTime, *mnuTest, *mnuSampleEntry, *mnuToggleMode,
         *mnuHead, *mnuMachine, *mnuScale, *mnuPFormat, *mnuLPrint, *mnuReprint1, *mnuReprint2, *FormFeed1,
-        *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuAbout, *mnuMessage;
+        *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuOperatorEfficiency, *mnuShiftEfficiency,
+        *mnuAbout, *mnuMessage;
     QMenu* mnuSettings;
     QMenu* mnuAdmin;
 

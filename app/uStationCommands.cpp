@@ -13,6 +13,10 @@
 #include "labels/uPrint.h"
 #include "labels/uSatoLabel.h"
 #include "labels/uZLabel.h"
+#include "records/fBarCode.h"
+#include "records/fDownTime.h"
+#include "records/fIcaBagger.h"
+#include "records/fProcd.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fNetWgt.h"
 #include "weighing/fScale.h"
@@ -22,6 +26,7 @@
 #include "workflow/fCaseEnt.h"
 #include "workflow/fLogin.h"
 #include "workflow/fMspec.h"
+#include "workflow/fOEEGraph.h"
 #include "workflow/fPassw.h"
 #include "workflow/fVorn.h"
 #include "workflow/uAction.h"
@@ -106,15 +111,20 @@ void TStation::Execute(TCommand command) {
         if (!Profile().HasIcaBagger())
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
         else
-            notYetBuilt(QStringLiteral("Ica Bagger"));
+            ShowIcaBagger();
         break;
     case TCommand::LogDownTime:
         if (w.CurrentSpec.ProdCode < 1)
             ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
         else if (!Profile().HasIcaBagger())
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
-        else
-            notYetBuilt(QStringLiteral("Log Down Time"));
+        else {
+            TDownTimeRequest log;
+            log.Machine = Shared().Setup.MachineNo;
+            log.Product = w.CurrentSpec.ProdCode;
+            log.OperatorInitials = w.OperatorInitials;
+            RunDialog(log);
+        }
         break;
     case TCommand::Bins:
         notYetBuilt(QStringLiteral("Bins"));
@@ -123,7 +133,7 @@ void TStation::Execute(TCommand command) {
         notYetBuilt(QStringLiteral("GL Ack"));
         break;
     case TCommand::BarCode:
-        if (Profile().HasBarCodeCheck()) notYetBuilt(QStringLiteral("Bar Code"));
+        if (Profile().HasBarCodeCheck()) ShowBarCodeCheck();
         break;
     case TCommand::MachineSetup: {
         TMachineSetupRequest setup;
@@ -131,7 +141,13 @@ void TStation::Execute(TCommand command) {
         break;
     }
     case TCommand::ProcList:
-        notYetBuilt(QStringLiteral("Proc List"));
+        ShowProcedureEditor();
+        break;
+    case TCommand::OperatorEfficiency:
+        ShowOperatorEfficiency(QString());
+        break;
+    case TCommand::ShiftEfficiency:
+        ShowShiftEfficiency(QString());
         break;
     case TCommand::SampleEntry:
         if (!Profile().HasNetWeightCheck()) break;

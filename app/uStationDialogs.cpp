@@ -5,8 +5,14 @@
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
+#include "records/fBarCode.h"
+#include "records/fDownTime.h"
 #include "records/fFilm.h"
+#include "records/fIcaBagger.h"
+#include "records/fProcd.h"
+#include "records/fProcs.h"
 #include "records/fSafety.h"
+#include "records/fWebProc.h"
 #include "records/fWebSft.h"
 #include "weighing/fBagWgt.h"
 #include "weighing/fCalibr.h"
@@ -19,6 +25,7 @@
 #include "workflow/fLogin.h"
 #include "workflow/fMsg4U.h"
 #include "workflow/fMspec.h"
+#include "workflow/fOEEGraph.h"
 #include "workflow/fPassw.h"
 #include "workflow/fProduct.h"
 #include "workflow/fSearch.h"
@@ -48,4 +55,11 @@ void RegisterStationDialogs() {
     RegisterMessageForYouDialog();
     RegisterSafetyDialog();
     RegisterWebSafetyDialog();
+    RegisterBarCodeCheckDialog();
+    RegisterIcaBaggerDialog();
+    RegisterDownTimeDialog();
+    RegisterProcedureListDialog();
+    RegisterProcedureEditorDialog();
+    RegisterProcedurePageDialog();
+    RegisterEfficiencyDialogs();
 }

@@ -32,38 +32,40 @@ struct TChartData {
 
 // The station's commands, as its menu and keys offer them.
 enum class TCommand {
-    Action,       // mnuAction "Action" (F2)
-    Product,      // mnuVprod "Product" (F3): enabled exactly while a product is running
-    MachineSpecs, // mnuMspec "Machine Specs" (F4)
-    Bins,         // mnuBin "Bins" (F6)
-    CaseEntry,    // mnuCaseEntry "Case Entry" (F7)
-    BagWeight,    // mnuBagWeight "Bag Weight" (F12)
-    SampleEntry,  // mnuSampleEntry "Sample Entry"
-    Passwords,    // mnuPasswords "Passwords"
-    Exit,         // mnuExit "E&xit"
-    Formats,      // mnuPFormat "Formats" (F8)
-    Label,        // mnuLPrint "Label"
-    Reprint1,     // mnuReprint1 "Re-print1"
-    Reprint2,     // mnuReprint2 "Re-print2"
-    FormFeed,     // FormFeed1 "Form Feed" (Ctrl+F11)
-    Zebra,        // mnuZPrint "Zebra" (F5)
-    SatoMatrix,   // SATOMatrix1 "SATO Matrix" (F9)
-    Batch,        // mnuPBatch "Batch"
-    TestBarcode,  // mnuTest "Test Barcode"
-    GlAck,        // mnuGLAck "GL Ack" (Ctrl+G)
-    BarCode,      // mnuBarCode "Bar Code" (F10)
-    IcaBagger,    // mnuIcaBagger "Ica Bagger" (Ctrl+F1)
-    LogDownTime,  // mnuLogDownTime "Log Down Time" (Ctrl+F2)
-    AutoToggle,   // mnuToggleMode "AutoToggle" (Ctrl+A), checked while the heads toggle themselves
-    Head,         // mnuHead "&Left"/"&Right" (Ctrl+H), visible in manual mode
-    Settings,     // the "&Settings" menu
-    MachineSetup, // mnuMachine "&Machine"
-    ScaleSetup,   // mnuScale "&Scale"
-    Admin,        // the "A&dmin" menu
-    ProcList,     // mnuProcList "&Proc List"
-    SA,           // SA1 "SA"
-    About,        // mnuAbout "&About"
-    Messages,     // the message from management (Ctrl+M), as a click on the lamp
+    Action,             // mnuAction "Action" (F2)
+    Product,            // mnuVprod "Product" (F3): enabled exactly while a product is running
+    MachineSpecs,       // mnuMspec "Machine Specs" (F4)
+    Bins,               // mnuBin "Bins" (F6)
+    CaseEntry,          // mnuCaseEntry "Case Entry" (F7)
+    BagWeight,          // mnuBagWeight "Bag Weight" (F12)
+    SampleEntry,        // mnuSampleEntry "Sample Entry"
+    Passwords,          // mnuPasswords "Passwords"
+    Exit,               // mnuExit "E&xit"
+    Formats,            // mnuPFormat "Formats" (F8)
+    Label,              // mnuLPrint "Label"
+    Reprint1,           // mnuReprint1 "Re-print1"
+    Reprint2,           // mnuReprint2 "Re-print2"
+    FormFeed,           // FormFeed1 "Form Feed" (Ctrl+F11)
+    Zebra,              // mnuZPrint "Zebra" (F5)
+    SatoMatrix,         // SATOMatrix1 "SATO Matrix" (F9)
+    Batch,              // mnuPBatch "Batch"
+    TestBarcode,        // mnuTest "Test Barcode"
+    GlAck,              // mnuGLAck "GL Ack" (Ctrl+G)
+    BarCode,            // mnuBarCode "Bar Code" (F10)
+    IcaBagger,          // mnuIcaBagger "Ica Bagger" (Ctrl+F1)
+    LogDownTime,        // mnuLogDownTime "Log Down Time" (Ctrl+F2)
+    AutoToggle,         // mnuToggleMode "AutoToggle" (Ctrl+A), checked while the heads toggle themselves
+    Head,               // mnuHead "&Left"/"&Right" (Ctrl+H), visible in manual mode
+    Settings,           // the "&Settings" menu
+    MachineSetup,       // mnuMachine "&Machine"
+    ScaleSetup,         // mnuScale "&Scale"
+    Admin,              // the "A&dmin" menu
+    ProcList,           // mnuProcList "&Proc List"
+    OperatorEfficiency, // mnuOperatorEfficiency "&Operator Efficiency" (A&dmin)
+    ShiftEfficiency,    // mnuShiftEfficiency "S&hift Efficiency" (A&dmin)
+    SA,                 // SA1 "SA"
+    About,              // mnuAbout "&About"
+    Messages,           // the message from management (Ctrl+M), as a click on the lamp
     Count
 };
 

@@ -1,5 +1,8 @@
 #include "base/uForms.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -13,6 +16,52 @@ QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
         l->setFont(f);
     }
     return l;
+}
+
+void SetPointSize(QWidget* w, int points) {
+    if (points <= 0) return;
+    QFont f = w->font();
+    f.setPointSize(points);
+    w->setFont(f);
+}
+
+QLineEdit* NamedEdit(QWidget* parent, const char* name, int points, bool readOnly) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(readOnly);
+    if (readOnly) e->setFocusPolicy(Qt::NoFocus);
+    SetPointSize(e, points);
+    return e;
+}
+
+QComboBox* NamedList(QWidget* parent, const char* name, const QStringList& items, int points) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(false);
+    c->addItems(items);
+    SetPointSize(c, points);
+    return c;
+}
+
+QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& caption, int points) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QLatin1String(name));
+    SetPointSize(c, points);
+    return c;
+}
+
+QLabel* Caption(const QString& text, int points) {
+    auto* l = new QLabel(text);
+    SetPointSize(l, points);
+    return l;
+}
+
+void BoundToColumns(const QHash<QString, int>& widths, std::initializer_list<TBoxColumn> boxes) {
+    for (const TBoxColumn& b : boxes) {
+        const int width = widths.value(QLatin1String(b.Column), 0);
+        // A TEXT column tells a width far beyond what a box holds; the box keeps its own.
+        if (width > 0 && width < 32767) b.Box->setMaxLength(width);
+    }
 }
 
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool isDefault) {

@@ -1,12 +1,17 @@
 #pragma once
 // Small pieces every form uses.
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QWidget;
 
 // A label with the object name the tests and the station know it by, in a large
@@ -14,8 +19,26 @@ class QWidget;
 QLabel* NamedLabel(QWidget* parent, const char* name, int points = 0);
 // A button named as the form's control ("cmdOK"); the default one answers Enter.
 QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption, bool isDefault = false);
+// Entry boxes, lists and check boxes named as the form's controls, in a font of that
+// size (points, 0: the form's). A read-only box shows a value and takes no focus; a
+// list only allows picking.
+QLineEdit* NamedEdit(QWidget* parent, const char* name, int points, bool readOnly = false);
+QComboBox* NamedList(QWidget* parent, const char* name, const QStringList& items, int points);
+QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& caption, int points);
+// A caption in a font of that size.
+QLabel* Caption(const QString& text, int points);
+// The font of the widget at that size.
+void SetPointSize(QWidget* w, int points);
 // The buttons at the foot of a form, on its right.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+
+// Bounds each box by the width of its column (TextColumnWidths); a column without
+// a width leaves its box as it is.
+struct TBoxColumn {
+    QLineEdit* Box;
+    const char* Column;
+};
+void BoundToColumns(const QHash<QString, int>& widths, std::initializer_list<TBoxColumn> boxes);
 
 // A label for a figure or a name the station shows from a distance. Its font is as
 // large as its nominal size allows while the widest text it must show still fits its

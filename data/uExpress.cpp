@@ -243,6 +243,16 @@ bool TSQLStatement::MoveCursor(unsigned char direction, int distance) {
     return r.onRow();
 }
 
+bool TSQLStatement::HasField(const QString& name) const {
+    return m_result && m_result->column(name) >= 0;
+}
+
+bool TSQLStatement::FieldIsNull(const QString& name) const {
+    if (!m_result || !m_result->onRow()) return true;
+    const int c = m_result->column(name);
+    return c < 0 || m_result->nulls[m_result->cursor][c];
+}
+
 QString TSQLStatement::FieldAsText(const QString& name) const {
     if (!m_result || !m_result->onRow()) return {};
     const int c = m_result->column(name);

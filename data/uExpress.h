@@ -82,6 +82,10 @@ public:
     bool MoveCursor(unsigned char direction, int distance);
 
     QString FieldAsText(const QString& name) const;
+    // The result has a column of that name (without regard to case).
+    bool HasField(const QString& name) const;
+    // The field is NULL, or the cursor is on no row, or there is no such column.
+    bool FieldIsNull(const QString& name) const;
     int FieldAsInteger(const QString& name) const;
     bool FieldAsBoolean(const QString& name) const;
     double FieldAsFloat(const QString& name) const;

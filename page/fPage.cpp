@@ -12,7 +12,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mode, QWidget* parent)
+TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mode, const QString& title,
+                   QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_address(address), m_mode(mode) {
     setObjectName(QStringLiteral("frmWebSafety"));
     // No window manager draws a title bar on a station: the caption is shown here.
@@ -43,11 +44,21 @@ TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mo
         b->setMinimumWidth(180);
         connect(b, &QPushButton::clicked, this, [this, b] { cmdClick(b); });
     }
+    cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    {
+        QFont bf = cmdOk->font();
+        bf.setPointSize(16);
+        cmdOk->setFont(bf);
+        cmdOk->setMinimumWidth(180);
+    }
+    connect(cmdOk, &QPushButton::clicked, this, &TfrmPage::reject);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->addStretch();
     buttons->addWidget(cmdAccept);
     buttons->addWidget(cmdDecline);
+    buttons->addWidget(cmdOk);
     buttons->addStretch();
 
     auto* lay = new QVBoxLayout(this);
@@ -73,12 +84,23 @@ TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mo
         connect(sc, &QShortcut::activated, this, [this, script] { scrollBy(script); });
     }
 
-    if (m_mode == TPageMode::Help) {
+    switch (m_mode) {
+    case TPageMode::Help:
         cmdAccept->hide();
         cmdDecline->hide();
+        cmdOk->hide();
         setCaption(QStringLiteral("Help"));
-    } else {
+        break;
+    case TPageMode::View:
+        cmdAccept->hide();
+        cmdDecline->hide();
+        cmdOk->setDefault(true);
+        setCaption(title + QStringLiteral("..."));
+        break;
+    case TPageMode::Check:
+        cmdOk->hide();
         setCaption(QStringLiteral("Safety ..."));
+        break;
     }
     // Full screen without a window manager: frameless, the primary screen's size.
     if (QScreen* s = QGuiApplication::primaryScreen()) setGeometry(s->geometry());
@@ -99,18 +121,22 @@ void TfrmPage::showEvent(QShowEvent* e) {
     QTimer::singleShot(0, this, [this] {
         activateWindow();
         raise();
-        (m_mode == TPageMode::Check ? static_cast<QWidget*>(cmdAccept) : this)->setFocus();
+        QWidget* keys = this;
+        if (m_mode == TPageMode::Check) keys = cmdAccept;
+        if (m_mode == TPageMode::View) keys = cmdOk;
+        keys->setFocus();
     });
     if (!m_navigated) {
         m_navigated = true;
-        WebBrowser1->load(m_address);
+        if (!m_address.isEmpty()) WebBrowser1->load(m_address);
         emit shown();
     }
 }
 
 void TfrmPage::WebBrowser1DocumentComplete(bool ok) {
     // A page that did not load keeps the caption it had; its error page still shows.
-    if (ok) setCaption(WebBrowser1->title());
+    // A procedure keeps the caption of its catalogue entry.
+    if (ok && m_mode != TPageMode::View) setCaption(WebBrowser1->title());
     emit loaded(ok, WebBrowser1->title());
 }
 
@@ -124,7 +150,7 @@ void TfrmPage::cmdClick(QPushButton* button) {
 }
 
 void TfrmPage::reject() {
-    if (m_mode != TPageMode::Help) return;
+    if (m_mode == TPageMode::Check) return;
     emit answered(QStringLiteral("left"));
     done(0);
 }

@@ -1,9 +1,10 @@
 // vorn-page: shows one web page full screen for the station (the safety check, the
 // help page) and tells the station what the operator answered.
-//   vorn-page [--mode check|help] ADDRESS
+//   vorn-page [--mode check|help|view] [--title TITLE] ADDRESS
 // On standard output, one line each: "shown" when the window is up, "loaded OK TITLE"
 // when a document completed (OK is 1 or 0), then the answer: "accept" or "decline"
-// (check mode) or "left" (help mode). Exit code 0 after "accept" or "left", 1 after
+// (check mode) or "left" (help and view modes). In view mode the address may be empty
+// (an empty page). Exit code 0 after "accept" or "left", 1 after
 // "decline", 2 for a wrong command line, 3 when the window ended without an answer.
 #include "fPage.h"
 
@@ -44,9 +45,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays version information."));
     const QCommandLineOption mode(QStringLiteral("mode"),
-                                  QStringLiteral("check: Accept and Decline; help: Esc leaves."),
-                                  QStringLiteral("check|help"), QStringLiteral("check"));
-    p.addOptions({help, version, mode});
+                                  QStringLiteral("check: Accept and Decline; help: Esc leaves; view: a "
+                                                 "procedure, Ok or Esc leaves."),
+                                  QStringLiteral("check|help|view"), QStringLiteral("check"));
+    const QCommandLineOption titleOption(QStringLiteral("title"),
+                                         QStringLiteral("View mode's caption, before \"...\"."),
+                                         QStringLiteral("title"));
+    p.addOptions({help, version, mode, titleOption});
     p.addPositionalArgument(QStringLiteral("address"), QStringLiteral("The page to show."));
     if (!p.parse(args)) return usageError(p.errorText());
     if (p.isSet(help)) {
@@ -58,11 +63,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QString modeText = p.value(mode);
-    if (modeText != QLatin1String("check") && modeText != QLatin1String("help"))
+    TPageMode pageMode = TPageMode::Check;
+    if (modeText == QLatin1String("help"))
+        pageMode = TPageMode::Help;
+    else if (modeText == QLatin1String("view"))
+        pageMode = TPageMode::View;
+    else if (modeText != QLatin1String("check"))
         return usageError(QStringLiteral("unknown mode '%1'").arg(modeText));
     if (p.positionalArguments().size() != 1) return usageError(QStringLiteral("one address expected"));
-    const QUrl address = QUrl::fromUserInput(p.positionalArguments().first());
-    if (!address.isValid()) return usageError(QStringLiteral("'%1' is no address").arg(args.last()));
+    const QString addressText = p.positionalArguments().first().trimmed();
+    QUrl address;
+    // A procedure without an address opens an empty page; anything else needs one.
+    if (!(pageMode == TPageMode::View && addressText.isEmpty())) {
+        address = QUrl::fromUserInput(addressText);
+        if (!address.isValid()) return usageError(QStringLiteral("'%1' is no address").arg(addressText));
+    }
 
     // The browser's sandbox cannot run as root; a station run as root shows its pages
     // without it rather than not at all.
@@ -81,8 +96,7 @@ int main(int argc, char** argv) {
 
     int code = 3;
     {
-        TfrmPage page(&profile, address,
-                      modeText == QLatin1String("help") ? TPageMode::Help : TPageMode::Check);
+        TfrmPage page(&profile, address, pageMode, p.value(titleOption));
         QObject::connect(&page, &TfrmPage::shown, [] { say(QStringLiteral("shown")); });
         QObject::connect(&page, &TfrmPage::loaded, [](bool ok, const QString& title) {
             say(QStringLiteral("loaded %1 %2").arg(ok ? 1 : 0).arg(title.simplified()));

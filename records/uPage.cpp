@@ -87,8 +87,9 @@ void SetPageProgram(const QString& path) {
     pageState().Program = path;
 }
 
-TPageOutcome RunPageProgram(const QString& address, bool help,
-                            const std::function<void(const TPageOutcome&)>& onAnswer) {
+namespace {
+TPageOutcome runPage(const QStringList& modeArgs, const QString& address, bool help,
+                     const std::function<void(const TPageOutcome&)>& onAnswer) {
     TPageOutcome out;
     const QString program = PageProgram();
     if (!QFileInfo(program).isExecutable()) {
@@ -97,8 +98,7 @@ TPageOutcome RunPageProgram(const QString& address, bool help,
     }
     QProcess proc;
     proc.setProgram(program);
-    proc.setArguments({QStringLiteral("--mode"), help ? QStringLiteral("help") : QStringLiteral("check"),
-                       QStringLiteral("--"), address});
+    proc.setArguments(modeArgs + QStringList{QStringLiteral("--"), address});
     proc.setProcessChannelMode(QProcess::SeparateChannels);
     proc.setStandardInputFile(QProcess::nullDevice());
     bool answered = false;
@@ -171,4 +171,17 @@ TPageOutcome RunPageProgram(const QString& address, bool help,
                             .arg(proc.exitCode());
     qCWarning(lcPage).noquote() << out.Failure;
     return out;
+}
+} // namespace
+
+TPageOutcome RunPageProgram(const QString& address, bool help,
+                            const std::function<void(const TPageOutcome&)>& onAnswer) {
+    return runPage({QStringLiteral("--mode"), help ? QStringLiteral("help") : QStringLiteral("check")},
+                   address, help, onAnswer);
+}
+
+TPageOutcome RunPageViewer(const QString& address, const QString& title) {
+    // Like the help page, it is left rather than answered.
+    return runPage({QStringLiteral("--mode"), QStringLiteral("view"), QStringLiteral("--title=") + title},
+                   address, true, {});
 }

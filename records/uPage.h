@@ -29,7 +29,11 @@ QString PageProgram();
 void SetPageProgram(const QString& path);
 
 // Shows `address` in the page program, in check mode (Accept/Decline) or help mode,
-// and waits for the answer. `onAnswer` runs the moment the answer arrives, before the
+// and waits for the answer (help mode: Left). `onAnswer` runs the moment the answer arrives, before the
 // program has ended: what the answer records is written while the page still closes.
 TPageOutcome RunPageProgram(const QString& address, bool help,
                             const std::function<void(const TPageOutcome&)>& onAnswer = {});
+
+// Shows `address` (none: an empty page) in the page program with the caption
+// `title` + "..." and an Ok button, and waits until the operator leaves it (Left).
+TPageOutcome RunPageViewer(const QString& address, const QString& title);

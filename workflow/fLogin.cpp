@@ -5,6 +5,7 @@
 #include "base/uSettingKeys.h"
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
+#include "records/fProcs.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uAction.h"
 #include "workflow/uUser.h"
@@ -185,9 +186,10 @@ bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmLogin::FormKeyDown(QKeyEvent* key) {
-    // F1 is the procedures list's key; the station has no procedures list yet, so the
-    // key only stays away from the password box.
-    return key->key() == Qt::Key_F1;
+    if (key->key() != Qt::Key_F1) return false;
+    ShowProcedureList();
+    txtPassword->setFocus();
+    return true;
 }
 
 void TfrmLogin::cmdOKClick() {

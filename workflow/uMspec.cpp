@@ -1,5 +1,6 @@
 #include "workflow/uMspec.h"
 
+#include "data/uColumns.h"
 #include "data/uExpress.h"
 #include "data/uSql.h"
 
@@ -65,17 +66,7 @@ QHash<QString, int> TMspec::TextWidths() {
                                {"pk3_num", 30},   {"pk3_desc", 80},  {"pk4_num", 30},   {"pk4_desc", 80},
                                {"pk5_num", 30},   {"pk5_desc", 80},  {"ship_no", 30},   {"ship_desc", 80},
                                {"spec_inst", 255}};
-    TSQLStatement st(Cbase());
-    bool more =
-        st.Execute(QStringLiteral("SELECT LOWER(COLUMN_NAME) AS NAME, CHARACTER_MAXIMUM_LENGTH AS WIDTH "
-                                  "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
-                                  "AND TABLE_NAME = 'mspec' AND CHARACTER_MAXIMUM_LENGTH IS NOT NULL"));
-    while (more) {
-        const QString name = st.FieldAsText(QStringLiteral("NAME"));
-        if (widths.contains(name)) widths[name] = st.FieldAsInteger(QStringLiteral("WIDTH"));
-        more = st.MoveCursor(TSQLStatement::Next, 1);
-    }
-    return widths;
+    return TextColumnWidths(QStringLiteral("mspec"), widths);
 }
 
 bool TMspec::SaveSpec(QString* error) const {

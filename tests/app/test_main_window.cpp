@@ -118,6 +118,8 @@ TEST_F(MainWindow, MenuCommandsCarryTheirShortcuts) {
         {window->mnuMachine, "&Machine", QKeySequence()},
         {window->mnuScale, "&Scale", QKeySequence()},
         {window->mnuProcList, "&Proc List", QKeySequence()},
+        {window->mnuOperatorEfficiency, "&Operator Efficiency", QKeySequence()},
+        {window->mnuShiftEfficiency, "S&hift Efficiency", QKeySequence()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.action->text(), c.caption);

@@ -20,6 +20,10 @@
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
+#include "records/fBarCode.h"
+#include "records/fDownTime.h"
+#include "records/fIcaBagger.h"
+#include "records/fProcd.h"
 #include "records/fSafety.h"
 #include "records/fWebSft.h"
 #include "records/uPLCServ.h"
@@ -31,6 +35,7 @@
 #include "workflow/fLogin.h"
 #include "workflow/fMsg4U.h"
 #include "workflow/fMspec.h"
+#include "workflow/fOEEGraph.h"
 #include "workflow/uNotify.h"
 #include "workflow/uWorkState.h"
 
@@ -183,6 +188,57 @@ TEST_F(Station, CommandsOpenTheirFormsThroughTheDialogHost) {
     Shared().Setup.MachineNo = 21;
     station->Execute(TCommand::MachineSpecs);
     EXPECT_EQ(dialogs.Seen().size(), 5);
+}
+
+TEST_F(Station, TheLineRecordsOpenOnTheirMachines) {
+    ASSERT_TRUE(start());
+    Workflow().OperatorInitials = "JD";
+    Workflow().CurrentSpec.ProdCode = 907;
+    const struct {
+        int machine;
+        QStringList opened;
+        QStringList said;
+    } cases[] = {
+        {10, {"BarCodeCheck", "IcaBagger", "DownTime"}, {}},
+        {21, {"BarCodeCheck", "IcaBagger", "DownTime"}, {}},
+        {11, {"BarCodeCheck"}, {"For PM 10/21 ICA Bagger ONLY.", "For PM 10/21 ICA Bagger ONLY."}},
+        {5, {}, {"For PM 10/21 ICA Bagger ONLY.", "For PM 10/21 ICA Bagger ONLY."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machine);
+        Shared().Setup.MachineNo = c.machine;
+        ScriptedDialogs forms;
+        forms.AllowAny<TBarCodeCheckRequest>([](TBarCodeCheckRequest&) { return true; });
+        forms.AllowAny<TIcaBaggerRequest>([](TIcaBaggerRequest&) { return true; });
+        forms.AllowAny<TDownTimeRequest>([&](TDownTimeRequest& r) {
+            EXPECT_EQ(r.Machine, c.machine);
+            EXPECT_EQ(r.Product, 907);
+            EXPECT_EQ(r.OperatorInitials, "JD");
+            return true;
+        });
+        for (const QString& s : c.said)
+            prompts.Expect(s);
+        station->Execute(TCommand::BarCode);
+        station->Execute(TCommand::IcaBagger);
+        station->Execute(TCommand::LogDownTime);
+        prompts.VerifyAllShown();
+        EXPECT_EQ(forms.Seen(), c.opened);
+    }
+    // Administration: the procedure editor and both efficiency windows.
+    ScriptedDialogs admin;
+    admin.Expect<TProcedureEditorRequest>([](TProcedureEditorRequest&) { return true; });
+    admin.Expect<TEfficiencyRequest>([](TEfficiencyRequest& r) {
+        EXPECT_EQ(r.Kind, TOeeKind::Operator);
+        return true;
+    });
+    admin.Expect<TEfficiencyRequest>([](TEfficiencyRequest& r) {
+        EXPECT_EQ(r.Kind, TOeeKind::Shift);
+        return true;
+    });
+    station->Execute(TCommand::ProcList);
+    station->Execute(TCommand::OperatorEfficiency);
+    station->Execute(TCommand::ShiftEfficiency);
+    admin.VerifyAllShown();
 }
 
 // F2 while an operator is logged in: the action dialog; choosing the end of the

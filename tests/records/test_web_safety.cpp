@@ -11,6 +11,7 @@
 #include "base/uDialogs.h"
 #include "base/uDisplay.h"
 #include "base/uShared.h"
+#include "records/fWebProc.h"
 #include "records/fWebSft.h"
 #include "records/uPage.h"
 #include "workflow/uAction.h"
@@ -174,6 +175,42 @@ TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
                                   "GET /safety/index.html HTTP/1.1", "GET /index.htm HTTP/1.1"}));
 }
 
+TEST_F(WebSafety, AProcedurePageShowsUnderItsTitleWithoutACacheAndOkLeavesIt) {
+    RegisterProcedurePageDialog();
+    server.Page("/procs/film.html", "Splicing the film");
+    const struct {
+        const char* name;
+        QString address;
+        const char* keys;
+    } cases[] = {
+        {"Ok by its key", server.Url("/procs/film.html"), "alt+o"},
+        {"Esc leaves too; read afresh", server.Url("/procs/film.html"), "Escape"},
+        {"no address: an empty page", QString(), "Return"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCurrentProcedure("Film splice", c.address);
+        // The caption is the catalogue's title, whatever the page calls itself.
+        const qsizetype before = server.Requests().size();
+        KeysWhenTitled keys(
+            *display, QStringLiteral("^Film splice\\.\\.\\.$"), QString::fromLatin1(c.keys), [&] {
+                // The keys wait for the page to be asked for, so that each showing is seen.
+                if (c.address.isEmpty()) return;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() > before; }, 20000));
+            });
+        ShowProcedurePage();
+        EXPECT_TRUE(keys.Done()) << "the page's window never showed that caption";
+    }
+    QStringList asked;
+    for (const QByteArray& r : server.Requests()) {
+        const QByteArray line = r.split('\n').first().trimmed();
+        if (line.contains("favicon")) continue;
+        asked << QString::fromLatin1(line);
+        EXPECT_FALSE(r.toLower().contains("if-none-match")) << r.toStdString();
+    }
+    EXPECT_EQ(asked, (QStringList{"GET /procs/film.html HTTP/1.1", "GET /procs/film.html HTTP/1.1"}));
+}
+
 TEST_F(WebSafety, APageProgramThatCannotShowThePageSaysSoAndCountsAsDeclined) {
     const QString missing = m_dir.filePath("no-such-page-program");
     const struct {
@@ -215,7 +252,7 @@ TEST_F(WebSafety, ThePageProgramAnswersItsCommandLineWithoutADisplay) {
     } cases[] = {
         {{"--version"}, 0, "vorn-page 4."},
         {{"--help"}, 0, "Usage: "},
-        {{"--mode", "view", "http://x/"}, 2, "vorn-page: unknown mode 'view'"},
+        {{"--mode", "kiosk", "http://x/"}, 2, "vorn-page: unknown mode 'kiosk'"},
         {{}, 2, "vorn-page: one address expected"},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include "base/uDisplay.h"
 #include "base/uIniFile.h"
 #include "data/uDbfServ.h"
+#include "records/fProcs.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fLogin.h"
 #include "workflow/fPassw.h"
@@ -144,20 +145,22 @@ TEST_F(LoginForm, ThePasswordTypedAndEnterLogTheOperatorIn) {
     }
 }
 
-TEST_F(LoginForm, CancelClosesWithoutALoginAndF1AsksForNothing) {
-    ScriptedDialogs dialogs; // fails on any dialog asked for
+TEST_F(LoginForm, CancelClosesWithoutALoginAndF1OpensTheProceduresList) {
+    ScriptedDialogs dialogs; // fails on any dialog asked for but these
+    dialogs.Expect<TProcedureListRequest>([](TProcedureListRequest&) { return true; });
     TfrmLogin dlg;
     show(dlg);
     QTest::keyClicks(dlg.txtPassword, "12");
     QTest::keyClick(dlg.txtPassword, Qt::Key_F1);
-    EXPECT_EQ(dlg.txtPassword->text(), "12");
+    dialogs.VerifyAllShown();
+    EXPECT_EQ(dlg.txtPassword->text(), "12") << "the key does not reach the password";
     EXPECT_TRUE(dlg.isVisible());
     QTest::keyClick(dlg.txtPassword, Qt::Key_C, Qt::AltModifier);
     // A button's shortcut clicks it a moment later, as it shows it pressed.
     ASSERT_TRUE(WaitFor([&] { return !dlg.isVisible(); }));
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(Workflow().OperatorInitials, "");
-    EXPECT_TRUE(dialogs.Seen().isEmpty());
+    EXPECT_EQ(dialogs.Seen(), QStringList{"ProcedureList"});
 }
 
 TEST_F(LoginForm, AtMachine18TheDialogsPlantClientTakesTheDowntimeFields) {
