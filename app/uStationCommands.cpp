@@ -118,6 +118,10 @@ void TStation::Execute(TCommand command) {
             ShowMessage(QStringLiteral("Product Code Needed. Change Over Required!"));
         else if (!Profile().HasIcaBagger())
             ShowMessage(QStringLiteral("For PM 10/21 ICA Bagger ONLY."));
+        else if (w.OperatorInitials.trimmed().size() < 2)
+            // The log is written under the operator's initials: without them nothing
+            // typed there could be saved.
+            ShowMessage(QStringLiteral("Operator initials missing. Please Log In."));
         else {
             TDownTimeRequest log;
             log.Machine = Shared().Setup.MachineNo;

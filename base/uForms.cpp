@@ -1,7 +1,9 @@
 #include "base/uForms.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
@@ -48,6 +50,39 @@ QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& caption,
     c->setObjectName(QLatin1String(name));
     SetPointSize(c, points);
     return c;
+}
+
+namespace {
+class TEnterMovesOn final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (auto* list = qobject_cast<QComboBox*>(watched); list && list->view()->isVisible()) return false;
+        if (QWidget* next = w ? w->nextInFocusChain() : nullptr) {
+            // The next field that takes keys, as Tab would find it.
+            while (next != w &&
+                   !(next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus)))
+                next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+        }
+        return true;
+    }
+};
+} // namespace
+
+void EnterMovesToNextField(QWidget* form) {
+    auto* filter = new TEnterMovesOn(form);
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w))
+            w->installEventFilter(filter);
 }
 
 QLabel* Caption(const QString& text, int points) {

@@ -25,6 +25,10 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const QString& capti
 QLineEdit* NamedEdit(QWidget* parent, const char* name, int points, bool readOnly = false);
 QComboBox* NamedList(QWidget* parent, const char* name, const QStringList& items, int points);
 QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& caption, int points);
+// Enter in the form's entry boxes, lists and check boxes moves to the next field, as
+// on every screen of the station; on a button it presses the button. No half-filled
+// form is saved by an Enter meant for the next field.
+void EnterMovesToNextField(QWidget* form);
 // A caption in a font of that size.
 QLabel* Caption(const QString& text, int points);
 // The font of the widget at that size.

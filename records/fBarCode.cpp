@@ -118,7 +118,6 @@ void TfrmBarCode::FormShow() {
                    {{txtBarCode, "bar_code"}, {txtComment, "com_ment"}});
     // Machines 10 and 21 scan every bag; machine 11 only bags that carry a code.
     const bool scans = machine == 10 || machine == 21;
-    chkBarCode->setChecked(scans);
     ShowBarCodeFields(scans);
     lblMsg->setText(scans ? QStringLiteral("Message")
                           : QStringLiteral("Message: Check Bar Code if Present."));

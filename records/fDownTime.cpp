@@ -125,6 +125,7 @@ TfrmDownTime::TfrmDownTime(QWidget* parent) : QDialog(parent) {
     lay->addWidget(logging);
     lay->addWidget(count);
     lay->addLayout(ButtonRow({btnSave, txtCancel}));
+    EnterMovesToNextField(this);
     Reset();
 }
 
@@ -148,10 +149,9 @@ void TfrmDownTime::btnSaveClick() {
     }
     m_record.OperatorInitials = txtOpInit->text();
     if (!m_record.Save()) {
-        // Nothing was written: the entry stays for an operator who logs in.
-        ShowMessageBox(QStringLiteral("No operator is logged in: the down time was NOT saved. "
-                                      "Log in and save it again."),
-                       TMsgKind::Warning, TMsgButtons::Ok);
+        // Nothing was written, and the form says so rather than "Record Saved!".
+        ShowMessageBox(QStringLiteral("Operator initials missing. Record NOT Saved."), TMsgKind::Warning,
+                       TMsgButtons::Ok);
         return;
     }
     ShowMessage(QStringLiteral("Record Saved!"));

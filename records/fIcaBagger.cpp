@@ -167,6 +167,7 @@ TfrmIcaBagger::TfrmIcaBagger(QWidget* parent) : QDialog(parent) {
     lay->addLayout(ButtonRow({btnSave, btnCancel}));
 
     // A group's check runs when the focus leaves it, as the operator moves on.
+    EnterMovesToNextField(this);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TfrmIcaBagger::focusChanged);
 }
 

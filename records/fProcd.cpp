@@ -60,6 +60,7 @@ TfrmProcedure::TfrmProcedure(QWidget* parent) : QDialog(parent) {
     lay->addLayout(ButtonRow({cmdView, cmdAdd, cmdSave, cmdDelete, cmdClose}));
     lay->addWidget(statBarMain);
 
+    EnterMovesToNextField(this);
     connect(cmdFirst, &QPushButton::clicked, this, [this] { Move(First); });
     connect(cmdPrior, &QPushButton::clicked, this, [this] { Move(Prior); });
     connect(cmdNext, &QPushButton::clicked, this, [this] { Move(Next); });
@@ -193,16 +194,17 @@ void TfrmProcedure::leaveAddMode() {
     }
 }
 
-void TfrmProcedure::reloadAndShow(int id) {
+bool TfrmProcedure::reloadAndShow(int id) {
     QString error;
-    if (!LoadProcedureList(m_list, &error))
-        setStatus(QStringLiteral("The procedures could not be read: %1").arg(error));
+    const bool read = LoadProcedureList(m_list, &error);
+    if (!read) setStatus(QStringLiteral("The procedures could not be read: %1").arg(error));
     if (m_list.empty()) {
         DisableEditing();
-        return;
+        return read;
     }
     m_pos = qMax(0, IndexOfProcedure(m_list, id));
     Show(m_list[size_t(m_pos)].Id);
+    return read;
 }
 
 void TfrmProcedure::cmdSaveClick() {
@@ -239,13 +241,11 @@ void TfrmProcedure::cmdSaveClick() {
     if (m_addMode) {
         const int id = m_current.Id;
         clearFields();
-        reloadAndShow(id);
-        setStatus(QStringLiteral("Record added"));
+        if (reloadAndShow(id)) setStatus(QStringLiteral("Record added"));
         leaveAddMode();
     } else {
         const int id = m_pos < int(m_list.size()) ? m_list[size_t(m_pos)].Id : m_current.Id;
-        reloadAndShow(id);
-        setStatus(QStringLiteral("Record updated"));
+        if (reloadAndShow(id)) setStatus(QStringLiteral("Record updated"));
     }
 }
 
@@ -265,8 +265,7 @@ void TfrmProcedure::cmdDeleteClick() {
         return;
     }
     clearFields();
-    reloadAndShow(-1);
-    setStatus(QStringLiteral("Record deleted"));
+    if (reloadAndShow(-1)) setStatus(QStringLiteral("Record deleted"));
 }
 
 void TfrmProcedure::cmdViewClick() {

@@ -61,7 +61,8 @@ private:
     void leaveAddMode();
     // Reloads the catalogue and shows the entry of that number (position 0 when it
     // is not there), or disables editing when the catalogue is empty.
-    void reloadAndShow(int id);
+    // False when the catalogue could not be read (the status says so).
+    bool reloadAndShow(int id);
 
     TProcedureList m_list;
     int m_pos = 0;

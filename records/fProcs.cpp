@@ -30,8 +30,8 @@ TfrmProcedures::TfrmProcedures(QWidget* parent) : QDialog(parent) {
     cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     connect(cmdView, &QPushButton::clicked, this, &TfrmProcedures::cmdViewClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    // A double click or Enter on a line reads it, as View does.
-    connect(lbxProcedures, &QListWidget::itemActivated, this, &TfrmProcedures::cmdViewClick);
+    // A double click on a line reads it, as View does; Enter on it is View's own.
+    connect(lbxProcedures, &QListWidget::itemDoubleClicked, this, &TfrmProcedures::cmdViewClick);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(lbxProcedures, 1);
     lay->addWidget(lblMsg);

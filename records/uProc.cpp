@@ -53,7 +53,16 @@ void TProcedure::WriteLastId(int n) {
 }
 
 int TProcedure::TakeNextId(QString* error) {
-    if (ReadLastId() < 0) return 0;
+    {
+        TSQLStatement st(Cbase());
+        if (!st.Execute(QStringLiteral("SELECT idlastnmb from cntrl WHERE name='procid'"))) {
+            if (!st.LastError().isEmpty()) {
+                if (error) *error = reasonOf(st);
+                return -1;
+            }
+            return 0; // no counter row: number 0, and the counter stays as it is
+        }
+    }
     // LAST_INSERT_ID(expr) hands the new value to this connection alone: the count
     // and the read are one step on the server, whoever else adds meanwhile.
     if (!run(QStringLiteral("update cntrl set idlastnmb=LAST_INSERT_ID(idlastnmb+1) WHERE name='procid'"),
@@ -79,10 +88,20 @@ bool TProcedure::Save(bool isNew, QString* error) {
     s.Add(QStringLiteral("shrtname"), ShortName, true);
     s.Add(QStringLiteral("description"), Description, true);
     s.Add(QStringLiteral("urlpath"), UrlPath, true);
-    if (!isNew)
-        return run(
-            s.UpdateText(QStringLiteral("UPDATE procedures"), QString::asprintf("WHERE procid=%d", Id)),
-            error);
+    if (!isNew) {
+        if (!run(s.UpdateText(QStringLiteral("UPDATE procedures"), QString::asprintf("WHERE procid=%d", Id)),
+                 error))
+            return false;
+        // An update of no row ran fine, and changed nothing: the entry was deleted
+        // meanwhile (at another station) or never loaded.
+        TSQLStatement st(Cbase());
+        if (st.Execute(QString::asprintf("SELECT procid FROM procedures WHERE procid=%d", Id))) return true;
+        if (error)
+            *error = st.LastError().isEmpty()
+                         ? QStringLiteral("procedure %1 is no longer in the catalogue").arg(Id)
+                         : reasonOf(st);
+        return false;
+    }
     const int id = TakeNextId(error);
     if (id < 0) return false;
     Id = id;

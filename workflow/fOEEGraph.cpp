@@ -14,8 +14,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -43,10 +45,16 @@ TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitial
     Series = new QLineSeries;
     Series->setName(QStringLiteral("OEE"));
     Series->setColor(PlantColour::Red);
-    Series->setPointsVisible(true);
-    Series->setMarkerSize(9);
+    // The points are squares: a scatter of the same points over the line.
+    Points = new QScatterSeries;
+    Points->setName(Series->name());
+    Points->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    Points->setMarkerSize(10);
+    Points->setColor(PlantColour::Red);
+    Points->setBorderColor(PlantColour::Red);
     auto* c = new QChart;
     c->addSeries(Series);
+    c->addSeries(Points);
     c->legend()->setAlignment(Qt::AlignBottom);
     auto* percent = new QValueAxis;
     percent->setTitleText(QStringLiteral("Percent"));
@@ -54,11 +62,16 @@ TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitial
     percent->setLabelFormat(QStringLiteral("%d"));
     c->addAxis(percent, Qt::AlignLeft);
     Series->attachAxis(percent);
+    Points->attachAxis(percent);
     auto* product = new QCategoryAxis;
     product->setTitleText(QStringLiteral("Product"));
     product->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     c->addAxis(product, Qt::AlignBottom);
     Series->attachAxis(product);
+    Points->attachAxis(product);
+    // One entry in the legend: the line's.
+    for (QLegendMarker* m : c->legend()->markers(Points))
+        m->setVisible(false);
     chart = new QChartView(c, this);
     chart->setObjectName(QStringLiteral("chart"));
     chart->setRenderHint(QPainter::Antialiasing);
@@ -113,11 +126,13 @@ void TfrmOEEGraphBase::Refresh() {
 
 void TfrmOEEGraphBase::draw() {
     Series->clear();
+    Points->clear();
     auto* product = qobject_cast<QCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
     for (const QString& l : product->categoriesLabels())
         product->remove(l);
     for (const TOeePoint& p : m_points) {
         Series->append(p.X, p.Percent);
+        Points->append(p.X, p.Percent);
         // Two points of one product (a single run drawn level) share a label; the axis
         // takes each label once.
         if (!product->categoriesLabels().contains(p.Label)) product->append(p.Label, p.X);

@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineSeries;
 class QPushButton;
+class QScatterSeries;
 
 struct TEfficiencyRequest final : TDialogRequest {
     VORN_DIALOG_REQUEST("Efficiency")
@@ -38,12 +39,13 @@ public:
     QComboBox* cboOperator;
     QChartView* chart;
     QLineSeries* Series;
+    QScatterSeries* Points; // the same points, drawn as squares
     QLabel* lblMsg;
     QPushButton* cmdCancel;
 
     // Computes the figures again for the chosen operator and draws them.
     void Refresh();
-    const QVector<TOeePoint>& Points() const { return m_points; }
+    const QVector<TOeePoint>& OeePoints() const { return m_points; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -224,6 +224,12 @@ TEST_F(Station, TheLineRecordsOpenOnTheirMachines) {
         prompts.VerifyAllShown();
         EXPECT_EQ(forms.Seen(), c.opened);
     }
+    // The log is written under the operator's initials.
+    Shared().Setup.MachineNo = 10;
+    Workflow().OperatorInitials.clear();
+    prompts.Expect("Operator initials missing. Please Log In.");
+    station->Execute(TCommand::LogDownTime);
+    prompts.VerifyAllShown();
     // Administration: the procedure editor and both efficiency windows.
     ScriptedDialogs admin;
     admin.Expect<TProcedureEditorRequest>([](TProcedureEditorRequest&) { return true; });

@@ -124,6 +124,14 @@ TEST_F(BarCodeCheck, OnMachine10AScanThatMatchesIsConfirmedAndOneThatDiffersIsNo
     press(Qt::Key_Return);
     EXPECT_EQ(focused(), "txtComment") << "the scanner's Enter does not save";
     dlg.chkBag->click();
+    EXPECT_EQ(dlg.lblMsg->text(), "Message: Enter Comment.") << "the Bar Code box is not ticked";
+    dlg.chkBarCode->click();
+    dlg.chkBarCode->click(); // ticked: the fields stay; cleared: they go
+    EXPECT_FALSE(dlg.txtBarCode->isVisible());
+    dlg.chkBarCode->click();
+    EXPECT_TRUE(dlg.txtBarCode->isVisible());
+    dlg.chkBag->click();
+    dlg.chkBag->click();
     EXPECT_EQ(dlg.lblMsg->text(), "Message: Please verify bar code.");
     dlg.txtComment->setFocus();
     type("ok");

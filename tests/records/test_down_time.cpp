@@ -136,12 +136,26 @@ TEST_F(DownTime, EachSaveWritesOneRowAndResetsTheForm) {
                       }));
 }
 
+TEST_F(DownTime, EnterMovesToTheNextFieldAndSavesNothing) {
+    TfrmDownTime dlg;
+    open(dlg, "JD");
+    dlg.Fields[G::StartUp]->setFocus();
+    QTest::keyClicks(dlg.Fields[G::StartUp], "5");
+    QTest::keyClick(dlg.Fields[G::StartUp], Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.Lists[G::Material]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.Fields[G::Material]);
+    EXPECT_EQ(dlg.Fields[G::StartUp]->text(), "5");
+    EXPECT_TRUE(prompts.Seen().empty()) << "no save, no message";
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST_F(DownTime, WithoutOperatorInitialsNothingIsSavedAndTheEntryStays) {
     TfrmDownTime dlg;
     open(dlg, " J ");
     pick(dlg.Lists[G::StartUp], "Circle Check");
     QTest::keyClicks(dlg.Fields[G::StartUp], "5");
-    prompts.Expect("No operator is logged in: the down time was NOT saved.");
+    prompts.Expect("Operator initials missing. Record NOT Saved.");
     dlg.btnSave->click();
     prompts.VerifyAllShown();
     EXPECT_EQ(dlg.Lists[G::StartUp]->currentText(), "Circle Check") << "nothing typed is lost";

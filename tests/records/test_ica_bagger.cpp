@@ -215,6 +215,19 @@ TEST_F(IcaBagger, EachGroupHasItsRule) {
     EXPECT_EQ(dlg.txtQaInit->maxLength(), 10);
 }
 
+TEST_F(IcaBagger, EnterMovesOnAndLeavingTheGroupChecksIt) {
+    G dlg;
+    show(dlg);
+    dlg.txtBagRecipe->setFocus();
+    QTest::keyClicks(dlg.txtBagRecipe, "R-12");
+    QTest::keyClick(dlg.txtBagRecipe, Qt::Key_Return);
+    // The next field is in the next group: the Bagger group was left and checked.
+    EXPECT_FALSE(dlg.gbBagger->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(dlg.GroupComplete(G::Bagger));
+    EXPECT_TRUE(prompts.Seen().empty()) << "Enter saved nothing";
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST_F(IcaBagger, AShortBlendNumberOrNoProductLeavesTheCoffeeSupplyIncomplete) {
     Workflow().CurrentSpec.BldNo = 310;
     {

@@ -148,6 +148,44 @@ TEST_F(Procedures, TheListShowsDescriptionsAndViewsTheChosenPage) {
     EXPECT_EQ(pages, (QStringList{"Film splice | http://web/procs/film.html", "Film splice | "}));
 }
 
+TEST_F(Procedures, EnterOnALineViewsItOnceAndEnterInTheEditorMovesOn) {
+    catalogue(12);
+    {
+        TfrmProcedures list;
+        show(list);
+        dialogs.Expect<TProcedurePageRequest>([](TProcedurePageRequest& r) {
+            EXPECT_EQ(r.Title, "Machine start-up");
+            return true;
+        });
+        QTest::keyClick(list.lbxProcedures, Qt::Key_Return);
+        dialogs.VerifyAllShown();
+        EXPECT_EQ(dialogs.Seen().size(), 1) << "one page for one Enter";
+    }
+    TfrmProcedure d;
+    show(d);
+    d.cmdAdd->click();
+    QTest::keyClicks(d.txtShortName, "Cups");
+    QTest::keyClick(d.txtShortName, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.txtDescription);
+    QTest::keyClicks(d.txtDescription, "Cupping");
+    QTest::keyClick(d.txtDescription, Qt::Key_Return);
+    EXPECT_TRUE(d.AddMode()) << "Enter moved on; nothing typed was lost";
+    EXPECT_EQ(d.txtShortName->text(), "Cups");
+    EXPECT_EQ(QApplication::focusWidget(), d.txtURLPath);
+}
+
+TEST_F(Procedures, AnEntryDeletedElsewhereIsNotUpdated) {
+    catalogue(12);
+    TfrmProcedure d;
+    show(d);
+    Server().Query(Schema(), "delete from procedures where procid = 7");
+    d.txtDescription->setText("Start-up, again");
+    prompts.Expect("The procedure was NOT saved: procedure 7 is no longer in the catalogue");
+    d.cmdSave->click();
+    prompts.VerifyAllShown();
+    EXPECT_EQ(d.Status(), "Record NOT saved");
+}
+
 TEST_F(Procedures, AnEmptyCatalogueShowsAnEmptyListAndAnEmptyPage) {
     TfrmProcedures dlg;
     show(dlg);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -199,6 +200,7 @@ TEST_F(EfficiencyHistory, TheWindowsDrawTheLatestOperatorAndF2OpensTheShiftWindo
     ASSERT_EQ(dlg.Series->count(), 2);
     EXPECT_EQ(dlg.Series->at(0), QPointF(1, 50));
     EXPECT_EQ(dlg.Series->at(1), QPointF(2, 100));
+    EXPECT_EQ(dlg.Points->points(), dlg.Series->points()) << "the points drawn as squares";
     EXPECT_TRUE(dlg.lblMsg->text().isEmpty());
 
     dlg.cboOperator->setCurrentText("SV");
