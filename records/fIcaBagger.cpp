@@ -131,7 +131,8 @@ TfrmIcaBagger::TfrmIcaBagger(QWidget* parent) : QDialog(parent) {
         gbFlavour, "chkCup",
         QStringLiteral("Start Up: Operator gives 1st bag (1st case) and 15th bag (3rd case) to QA to cup"),
         13);
-    chkCup->setStyleSheet(QStringLiteral("QCheckBox { max-width: 560px; }"));
+    // The longest line of the form: a size smaller, so that it is read whole.
+    SetPointSize(chkCup, 11);
     txtOpInit = NamedEdit(gbFlavour, "txtOpInit", 13, true);
     txtQaInit = NamedEdit(gbFlavour, "txtQaInit", 13);
     QFormLayout* flavLay = form(gbFlavour);
