@@ -8,6 +8,7 @@
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "bins/fBins.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
 #include "labels/uPrint.h"
@@ -130,9 +131,17 @@ void TStation::Execute(TCommand command) {
             RunDialog(log);
         }
         break;
-    case TCommand::Bins:
-        notYetBuilt(QStringLiteral("Bins"));
+    case TCommand::Bins: {
+        const TBinScreen screen = Profile().BinScreen();
+        if (!BinScreenBuilt(screen)) {
+            notYetBuilt(QStringLiteral("Bins"));
+            break;
+        }
+        TBinScreenRequest bins;
+        bins.Screen = screen;
+        RunDialog(bins);
         break;
+    }
     case TCommand::GlAck:
         notYetBuilt(QStringLiteral("GL Ack"));
         break;

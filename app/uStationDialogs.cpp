@@ -2,6 +2,7 @@
 
 #include "app/fAbout.h"
 #include "app/fMachine.h"
+#include "bins/fBinScreen.h"
 #include "labels/fBatch.h"
 #include "labels/fEmpPtr.h"
 #include "labels/fTest.h"
@@ -62,4 +63,5 @@ void RegisterStationDialogs() {
     RegisterProcedureEditorDialog();
     RegisterProcedurePageDialog();
     RegisterEfficiencyDialogs();
+    RegisterBinScreenDialogs();
 }

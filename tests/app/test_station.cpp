@@ -16,6 +16,7 @@
 #include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
+#include "bins/fBins.h"
 #include "data/uDbfServ.h"
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
@@ -245,6 +246,30 @@ TEST_F(Station, TheLineRecordsOpenOnTheirMachines) {
     station->Execute(TCommand::OperatorEfficiency);
     station->Execute(TCommand::ShiftEfficiency);
     admin.VerifyAllShown();
+}
+
+TEST_F(Station, BinsOpensTheMachinesBinScreen) {
+    ASSERT_TRUE(start());
+    const struct {
+        int machine;
+        TBinScreen screen;
+    } cases[] = {{12, TBinScreen::Bins},    {16, TBinScreen::FlavourGroundBins},
+                 {8, TBinScreen::Bin8},     {1, TBinScreen::Bin10},
+                 {10, TBinScreen::Bin10},   {14, TBinScreen::Canline},
+                 {18, TBinScreen::Canline}, {113, TBinScreen::Velteco}};
+    for (const auto& c : cases) {
+        Shared().Setup.MachineNo = c.machine;
+        dialogs.Expect<TBinScreenRequest>([&](TBinScreenRequest& r) {
+            EXPECT_EQ(r.Screen, c.screen) << c.machine;
+            return true;
+        });
+        station->Execute(TCommand::Bins);
+    }
+    dialogs.VerifyAllShown();
+    Shared().Setup.MachineNo = 21;
+    station->Execute(TCommand::Bins);
+    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Message),
+              "Bins: this screen is not in this version of the station yet.");
 }
 
 // F2 while an operator is logged in: the action dialog; choosing the end of the

@@ -1,0 +1,316 @@
+#include "bins/fBinScreen.h"
+
+#include "base/uColours.h"
+#include "base/uForms.h"
+#include "base/uPrompts.h"
+#include "base/uShared.h"
+#include "bins/fBins.h"
+#include "bins/uPkgCmd.h"
+#include "data/uDbfServ.h"
+#include "workflow/uAcSav.h"
+#include "workflow/uWorkState.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* valueLabel(QWidget* parent, const QString& name, int points = 14) {
+    QLabel* l = NamedLabel(parent, "", points);
+    l->setObjectName(name);
+    return l;
+}
+
+void paint(QLabel* l, const QColor& c) {
+    if (!l) return;
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, c);
+    l->setPalette(p);
+}
+} // namespace
+
+TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent)
+    : QDialog(parent), m_layout(BinLayout(screen, Shared().Setup.MachineNo)) {
+    const TSetup& setup = Shared().Setup;
+    m_server = std::make_unique<TdbfServ>(setup.ServerName, setup.ServerPort);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &TfrmBinScreen::Timer1Timer);
+
+    lblMachineNumber = NamedLabel(this, "lblMachineNumber", 18);
+    lblSysNum = NamedLabel(this, "lblSysNum", 18);
+    lblPm = nullptr;
+    lblErrorMsg = NamedLabel(this, "lblErrorMsg", 12);
+    lblErrorMsg->setText(QStringLiteral("Error Messages -"));
+    txtErrorMsg = NamedLabel(this, "txtErrorMsg", 12);
+    paint(txtErrorMsg, PlantColour::Red);
+    lblInstructions = NamedLabel(this, "lblInstructions", 14);
+    cmdExit = NamedButton(this, "cmdExit", QStringLiteral("E&xit"), true);
+    connect(cmdExit, &QPushButton::clicked, this, [this] {
+        Timer1->stop();
+        accept();
+    });
+    cmdExit->installEventFilter(this);
+
+    m_top = new QWidget(this);
+    auto* bins = new QWidget(this);
+    m_binGrid = new QGridLayout(bins);
+    const TBinLabelNames& n = m_layout.LabelNames;
+    for (const TBinPlace& place : m_layout.Bins) {
+        TBinControls c;
+        auto* shape = new QFrame(bins);
+        shape->setFrameShape(QFrame::Box);
+        shape->setAutoFillBackground(true);
+        if (!place.ShapeName.isEmpty()) shape->setObjectName(place.ShapeName);
+        c.Shape = shape;
+        auto* g = new QGridLayout(shape);
+        c.Caption = valueLabel(shape, QStringLiteral("lblBinNumber") + place.Names, 16);
+        c.Caption->setText(place.Caption);
+        c.Description = valueLabel(shape, QLatin1String(n.Description) + place.Names);
+        c.Description->setText(QStringLiteral("Blend Desc"));
+        c.BlendNo = valueLabel(shape, QLatin1String(n.BlendNo) + place.Names);
+        c.Weight = valueLabel(shape, QLatin1String(n.Weight) + place.Names);
+        c.Status = valueLabel(shape, QLatin1String(n.Status) + place.Names);
+        c.Grind = valueLabel(shape, QLatin1String(n.Grind) + place.Names);
+        c.LastDump = valueLabel(shape, QStringLiteral("lblLastDump") + place.Names, 16);
+        c.LastDump->setText(QStringLiteral("  "));
+        g->addWidget(c.Caption, 0, 0);
+        g->addWidget(c.LastDump, 0, 1, Qt::AlignRight);
+        g->addWidget(c.Description, 1, 0, 1, 2);
+        const struct {
+            const char* Caption;
+            QLabel* Value;
+        } rows[] = {
+            {"Blend #", c.BlendNo}, {"Weight", c.Weight}, {"Time/Stat", c.Status}, {"Grind #", c.Grind}};
+        int r = 2;
+        for (const auto& row : rows) {
+            g->addWidget(Caption(QLatin1String(row.Caption), 11), r, 0);
+            g->addWidget(row.Value, r++, 1);
+        }
+        if (m_layout.EmptyFlags) {
+            c.Empty = valueLabel(shape, QStringLiteral("lblEmpty") + place.Names, 14);
+            c.Empty->setText(QStringLiteral("Empty"));
+            paint(c.Empty, PlantColour::Red);
+            c.Empty->hide();
+            g->addWidget(c.Empty, r, 0, 1, 2);
+        }
+        Bins << c;
+    }
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(lblMachineNumber);
+    head->addStretch();
+    m_sysCaption = Caption(QStringLiteral("System:"), 18);
+    head->addWidget(m_sysCaption);
+    head->addWidget(lblSysNum);
+    auto* errors = new QHBoxLayout;
+    errors->addWidget(lblErrorMsg);
+    errors->addWidget(txtErrorMsg, 1);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(head);
+    lay->addWidget(m_top);
+    lay->addWidget(bins, 1);
+    lay->addLayout(errors);
+    lay->addWidget(lblInstructions);
+    lay->addLayout(ButtonRow({cmdExit}));
+    // The keys go to Exit, the one control that takes the focus.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != cmdExit) w->setFocusPolicy(Qt::NoFocus);
+}
+
+void TfrmBinScreen::placeBins(const QVector<QVector<int>>& rows) {
+    for (int r = 0; r < rows.size(); ++r)
+        for (int col = 0; col < rows[r].size(); ++col)
+            m_binGrid->addWidget(Bins[rows[r][col]].Shape, r, col);
+}
+
+TfrmBinScreen::~TfrmBinScreen() {
+    Timer1->stop();
+}
+
+void TfrmBinScreen::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TfrmBinScreen::FormShow() {
+    setCursor(Qt::BlankCursor);
+    txtErrorMsg->clear();
+    lblSysNum->setText(QString::number(m_layout.System));
+    m_selected = 0;
+    SelectBin(0);
+    m_lastRef = -1;
+    cmdExit->setFocus();
+    raise();
+    activateWindow();
+    Timer1->start(kShortMs);
+}
+
+void TfrmBinScreen::SelectBin(int index) {
+    m_selected = index;
+    for (int i = 0; i < Bins.size(); ++i) {
+        const TBinControls& c = Bins[i];
+        const bool on = i == index;
+        for (QLabel* l : {c.Description, c.BlendNo, c.Weight, c.Status, c.Grind})
+            paint(l, on ? PlantColour::Red : PlantColour::Black);
+        if (m_shapes) {
+            QPalette p = c.Shape->palette();
+            p.setColor(QPalette::Window, on ? PlantColour::Lime : palette().color(QPalette::Button));
+            c.Shape->setPalette(p);
+        }
+    }
+}
+
+void TfrmBinScreen::Timer1Timer() {
+    Timer1->stop();
+    if (m_server->IsDbfConnected()) {
+        Timer1->setInterval(kLongMs);
+        RefreshBins();
+    } else {
+        Timer1->setInterval(kShortMs);
+    }
+    // A refresh waits on the server and dispatches meanwhile: the screen may be closing.
+    if (isVisible()) Timer1->start();
+}
+
+void TfrmBinScreen::RefreshBins() {
+    QPointer<TfrmBinScreen> self(this);
+    const int system = m_layout.System;
+    ShowPkgErr(
+        *m_server, [this](const QString& text) { txtErrorMsg->setText(text); }, system, kPkgErrInfix,
+        m_lastRef);
+    if (!self) return;
+    TStringListDbf pkgstat;
+    if (!m_server->ReadRecord(QStringLiteral("pkgstat"), system, pkgstat) || !self) return;
+    RefreshMore(pkgstat);
+    if (!self || m_layout.Bins.isEmpty()) return;
+    TStringListDbf first;
+    if (!m_server->ReadRecord(m_layout.BinTable, m_layout.Bins.front().Record, first) || !self) return;
+    const int machine = Shared().Setup.MachineNo;
+    for (int i = 0; i < m_layout.Bins.size(); ++i) {
+        const TBinPlace& place = m_layout.Bins[i];
+        TStringListDbf bin;
+        if (i == 0)
+            bin = first;
+        else
+            m_server->ReadRecord(m_layout.BinTable, place.Record, bin); // a failed read: an empty bin
+        if (!self) return;
+        QString flavour;
+        if (m_layout.FlavourDescriptions) {
+            TStringListDbf f;
+            if (m_server->FindRecord(QStringLiteral("flavour"), QStringLiteral("FLV_CODE"), f,
+                                     DbfInt(bin, QStringLiteral("FLV_CODE"))))
+                flavour = DbfValue(f, QStringLiteral("FLV_DESC"));
+            if (!self) return;
+        }
+        int icaStep = 0, icaSource = -1;
+        if (m_layout.CanlineDumps && place.Position >= 2) {
+            TStringListDbf ica;
+            m_server->ReadRecord(QStringLiteral("pkgst14"), place.Position, ica);
+            if (!self) return;
+            icaStep = DbfInt(ica, QStringLiteral("STEP"));
+            icaSource = DbfInt(ica, QStringLiteral("SRC_BIN"));
+        }
+        TBinControls& c = Bins[i];
+        const TBinShown s =
+            ShowBin(m_layout, place, bin, pkgstat, c.Status->text(), machine, flavour, icaStep, icaSource);
+        c.Status->setText(s.Status);
+        c.Description->setText(s.Description);
+        c.BlendNo->setText(s.BlendNo);
+        c.Weight->setText(s.Weight);
+        c.Grind->setText(s.Grind);
+        c.LastDump->setText(s.LastDump ? QStringLiteral("LD") : QStringLiteral("  "));
+        if (c.Empty) c.Empty->setVisible(s.Empty);
+    }
+}
+
+void TfrmBinScreen::RefreshMore(const TStringListDbf&) {}
+
+bool TfrmBinScreen::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == cmdExit && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Tab moves the selection, on its release, and never the focus.
+            if (e->type() == QEvent::KeyRelease && !key->isAutoRepeat()) TabKey();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && key->text().size() == 1 && key->text().at(0).isLetter() &&
+            !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+            KeyCommand(key->text().at(0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TfrmBinScreen::TabKey() {
+    txtErrorMsg->clear();
+    if (Bins.isEmpty()) return;
+    SelectBin((m_selected + 1) % int(Bins.size()));
+    TabMoved();
+}
+
+bool TfrmBinScreen::OwnKey(QChar) {
+    return false;
+}
+
+int TfrmBinScreen::GateLogMachine() const {
+    return Shared().Setup.MachineNo;
+}
+
+QString TfrmBinScreen::readyAt(const TBinPlace& place) {
+    TStringListDbf bin;
+    m_server->ReadRecord(m_layout.BinTable, place.ReadyAtRecord, bin);
+    return DbfValue(bin, QStringLiteral("RDY_AT"));
+}
+
+void TfrmBinScreen::gateLog(bool open) {
+    if (!m_commands.GateLog) return;
+    const QString initials = Workflow().OperatorInitials.left(2).toUpper();
+    // Only an operator's gates are logged.
+    if (initials.size() < 2) return;
+    const TBinPlace place = m_layout.Bins.value(m_selected);
+    TActionSave log;
+    log.Machine = GateLogMachine();
+    log.Product = Workflow().CurrentSpec.ProdCode;
+    log.OpInit = initials;
+    bool ok = false;
+    const int blend = Bins[m_selected].BlendNo->text().trimmed().toInt(&ok);
+    log.SaveGateLog(place.Position, open ? 1 : 0, readyAt(place), ok ? blend : 0);
+}
+
+void TfrmBinScreen::KeyCommand(QChar key) {
+    if (Bins.isEmpty()) return;
+    const QChar k = key.toUpper();
+    if (OwnKey(k)) return;
+    QPointer<TfrmBinScreen> self(this);
+    const TBinPlace place = m_layout.Bins.value(m_selected);
+    const int system = m_layout.System;
+    if (k == u'D' && m_commands.Dump) {
+        if (!VeriAct(QStringLiteral("Dump this Bin to Packaging"))) return;
+        if (m_commands.ProductCheck && Workflow().CurrentSpec.ProdCode <= 100) {
+            ShowMessage(QStringLiteral("Start Change Over before opening/closing the gate."));
+            return;
+        }
+        SendCmd(*m_server, Timer1, PkgCmd::DumpBin(system, place.Gate));
+        if (self) gateLog(true);
+    } else if (k == u'A' && m_commands.Close) {
+        if (VeriAct(m_commands.CloseQuestion))
+            SendCmd(*m_server, Timer1, PkgCmd::CloseDumpGate(system, place.Gate));
+        if (self) gateLog(false);
+    } else if (k == u'E' && m_commands.End) {
+        if (!m_commands.EndQuestion.isEmpty() && !VeriAct(m_commands.EndQuestion)) return;
+        SendCmd(*m_server, Timer1, PkgCmd::EndDump(system, place.Gate));
+        if (self) gateLog(false);
+    } else if (k == u'V' && m_commands.Vibrate && system == 8) {
+        SendCmd(*m_server, Timer1, PkgCmd::VibrateBin(system, place.Gate));
+    }
+}

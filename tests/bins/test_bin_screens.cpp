@@ -1,0 +1,340 @@
+// The bin screens: where each finds its bins (a table per screen and machine), what a
+// bin shows, and the screens themselves against our DBF server: the refresh, the
+// selection, the commands and their questions, and the gate log on the real database.
+#include "Database.h"
+#include "DbfServer.h"
+#include "ScriptedPrompter.h"
+#include "TestEnv.h"
+
+#include "base/uShared.h"
+#include "bins/fBin10.h"
+#include "bins/fBin8.h"
+#include "bins/fBins.h"
+#include "bins/fCanline.h"
+#include "bins/fFlGrBin.h"
+#include "bins/fVelteco.h"
+#include "bins/uBinView.h"
+#include "bins/uPkgCmd.h"
+#include "data/uDbfServ.h"
+#include "workflow/uWorkState.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using S = TBinScreen;
+
+TEST(BinLayouts, EachScreenFindsItsBinsWhereThePlantKeepsThem) {
+    const struct {
+        S screen;
+        int machine;
+        int bin; // index in the layout
+        int system;
+        const char* table;
+        const char* caption;
+        int record, sideDigit, bit, gate, readyAt, lastDump;
+    } cases[] = {
+        // The four-bin screen: record n - 1, ready-at from record n.
+        {S::Bins, 12, 2, 6, "grinder6", "Bin # 3", 2, 2, 2, 6, 3, 2},
+        {S::Bins, 11, 2, 6, "grinder6", "Bin # 3", 2, 1, 2, 2, 3, 2},
+        {S::Bins, 9, 0, 5, "grinder5", "Bin # 1", 0, 1, 0, 0, 1, 0},
+        // Flavour ground bins: system 8, PM index 0 on 15 and 16; no "LD".
+        {S::FlavourGroundBins, 16, 0, 8, "grinder8", "Bin 1", 1, 1, 0, 0, 1, -1},
+        {S::FlavourGroundBins, 15, 3, 8, "grinder8", "Bin 4", 4, 1, 3, 3, 4, -1},
+        // Machine 8: bins 5..8 of system 4.
+        {S::Bin8, 8, 0, 4, "grinder4", "Bin 1R", 5, 1, 4, 4, 5, 4},
+        {S::Bin8, 8, 3, 4, "grinder4", "Bin 4R", 8, 1, 7, 7, 8, 7},
+        // Bin 10: the right row has fields of its own on 1, 3 and 10, shares the
+        // left's on 5 and 7.
+        {S::Bin10, 10, 6, 5, "grinder5", "Bin 3R", 7, 2, 2, 6, 7, 6},
+        {S::Bin10, 10, 1, 5, "grinder5", "Bin 2L", 2, 1, 1, 1, 2, 1},
+        {S::Bin10, 5, 5, 3, "grinder3", "Bin 2R", 6, 1, 5, 5, 6, 5},
+        {S::Bin10, 1, 4, 1, "grinder1", "Bin 1R", 5, 2, 0, 4, 5, 4},
+        // Velteco: system 57, the right row on PMSTEP2/PMSTART2 bits 0..3.
+        {S::Velteco, 113, 5, 57, "grinder57", "Bin 2R", 6, 2, 1, 5, 6, 5},
+        // Canline: system 7 whatever the machine, six bins on side 2.
+        {S::Canline, 14, 4, 7, "grinder7", "Bin 5", 5, 2, 4, 4, 5, 4},
+        {S::Canline, 18, 0, 7, "grinder7", "Bin 1", 1, 2, 0, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const TBinLayout l = BinLayout(c.screen, c.machine);
+        SCOPED_TRACE(testing::Message() << "machine " << c.machine << " bin " << c.bin);
+        EXPECT_EQ(l.System, c.system);
+        EXPECT_EQ(l.BinTable, c.table);
+        ASSERT_LT(c.bin, l.Bins.size());
+        const TBinPlace& b = l.Bins[c.bin];
+        EXPECT_EQ(b.Caption, c.caption);
+        EXPECT_EQ(b.Record, c.record);
+        EXPECT_EQ(b.SideDigit, c.sideDigit);
+        EXPECT_EQ(b.Bit, c.bit);
+        EXPECT_EQ(b.Gate, c.gate);
+        EXPECT_EQ(b.ReadyAtRecord, c.readyAt);
+        EXPECT_EQ(b.LastDumpValue, c.lastDump);
+    }
+    EXPECT_EQ(BinLayout(S::Bin10, 3).FirstRoaster, 1);
+    EXPECT_EQ(BinLayout(S::Bin10, 3).LastRoaster, 7);
+    EXPECT_EQ(BinLayout(S::Bin10, 10).FirstRoaster, 8);
+    EXPECT_TRUE(BinLayout(S::Bins, 15).FlavourDescriptions) << "system 8 names bins by flavour";
+    EXPECT_FALSE(BinLayout(S::Bin8, 8).FlavourDescriptions);
+}
+
+TEST(BinLayouts, TemperAndWhatABinShows) {
+    for (const auto& [seconds, text] :
+         {std::pair{125, "2:05"}, {59, "0:59"}, {600, "10:00"}, {3600, "60:00"}, {0, "Ready"}})
+        EXPECT_EQ(TemperText(seconds), text) << seconds;
+
+    const auto rec = [](const QString& fields) {
+        TStringListDbf r;
+        for (const QString& f : fields.split(u' ', Qt::SkipEmptyParts))
+            r << f;
+        return r;
+    };
+    const TStringListDbf full = rec("WEIGHT=400 GAS_FLG=0 TIME=0 BLEND_DESC=Dark BLEND_NO=10310 GRIND_NO=9");
+    // Canline dumps on machine 14 and 18.
+    const TBinLayout can14 = BinLayout(S::Canline, 14);
+    const TStringListDbf dumping = rec("PMSTEP2=1 PMSTART2=63 LASTBIN2=4");
+    const struct {
+        int machine, bin, step, source;
+        const char* status;
+    } dumps[] = {
+        {14, 4, 0, -1, "603 Dump"}, {14, 1, 1, 2, "ICA Dump"}, {14, 1, 2, 2, "401 Dump"},
+        {14, 0, 0, -1, "401 Dump"}, {18, 1, 1, 2, "603 Dump"},
+    };
+    for (const auto& d : dumps) {
+        const TBinLayout l = BinLayout(S::Canline, d.machine);
+        EXPECT_EQ(ShowBin(l, l.Bins[d.bin], full, dumping, "", d.machine, {}, d.step, d.source).Status,
+                  d.status)
+            << d.machine << " bin " << d.bin + 1;
+    }
+    EXPECT_TRUE(ShowBin(can14, can14.Bins[4], full, dumping, "", 14).LastDump);
+    // PMSTEP 0 never shows a dump; an unknown GAS_FLG keeps what was shown.
+    const TBinLayout bins = BinLayout(S::Bins, 11);
+    EXPECT_EQ(ShowBin(bins, bins.Bins[0], full, rec("PMSTEP1=0 PMSTART1=15"), "", 11).Status, "Ready");
+    EXPECT_EQ(ShowBin(bins, bins.Bins[0], rec("WEIGHT=5 GAS_FLG=3"), rec(""), "Hold", 11).Status, "Hold");
+    // The flavour ground bins' empty flags: SWIFLG bits 4..7.
+    const TBinLayout flgr = BinLayout(S::FlavourGroundBins, 15);
+    EXPECT_TRUE(ShowBin(flgr, flgr.Bins[1], full, rec("SWIFLG=32"), "", 15).Empty);
+    EXPECT_FALSE(ShowBin(flgr, flgr.Bins[0], full, rec("SWIFLG=32 LASTBIN1=0"), "", 15).LastDump);
+    // Bin 8's bins are 5..8: LASTBIN1 = 2 marks none of them.
+    const TBinLayout bin8 = BinLayout(S::Bin8, 8);
+    for (const TBinPlace& p : bin8.Bins)
+        EXPECT_FALSE(ShowBin(bin8, p, full, rec("LASTBIN1=2"), "", 8).LastDump);
+}
+
+namespace {
+class BinScreens : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        Shared().reset();
+        ASSERT_TRUE(m_server.Start());
+        Shared().Setup.ServerName = QStringLiteral("127.0.0.1");
+        Shared().Setup.ServerPort = m_server.Port();
+        m_client = std::make_unique<TdbfServ>(QStringLiteral("127.0.0.1"), m_server.Port());
+        ASSERT_TRUE(m_client->WaitConnected(5000));
+        Workflow().OperatorInitials = "jd";
+        Workflow().CurrentSpec.ProdCode = 512;
+    }
+    void TearDown() override {
+        m_client.reset();
+        Shared().reset();
+        DbTest::TearDown();
+    }
+    void write(const QString& table, int record, const QString& fields) {
+        TStringListDbf r;
+        for (const QString& f : fields.split(u'|', Qt::SkipEmptyParts))
+            r << f.trimmed();
+        ASSERT_TRUE(m_client->WriteRecord(table, record, r)) << table.toStdString();
+    }
+    TStringListDbf read(const QString& table, int record) {
+        TStringListDbf r;
+        EXPECT_TRUE(m_client->ReadRecord(table, record, r));
+        return r;
+    }
+    static void show(QDialog& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    }
+    // Waits until the screen has refreshed from the server.
+    static bool refreshed(TfrmBinScreen& s, int bin, const QString& weight) {
+        return WaitFor([&] { return s.Bins[bin].Weight->text() == weight; });
+    }
+    static void key(TfrmBinScreen& s, Qt::Key k, const QString& text = {}) {
+        QTest::keyClick(s.cmdExit, k, Qt::NoModifier);
+        (void)text;
+    }
+    static QStringList gateLogs() {
+        EXPECT_TRUE(RecordsDelivered());
+        return Rows("select mach_no, pro_duct, bin_no, blend_no, com_ment, rdy_at, op_init from gatelogs "
+                    "order by id");
+    }
+    DbfServerProcess m_server{QString(), SourceDir() + QStringLiteral("/plant/demo-plant.seed")};
+    std::unique_ptr<TdbfServ> m_client;
+    ScriptedPrompter prompts;
+};
+} // namespace
+
+TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
+    Shared().Setup.MachineNo = 12;
+    write("pkgcmd", 6, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    write("pkgstat", 6, "PMSTEP2=1|PMSTART2=4|LASTBIN2=2|PMSTEP1=0|PMSTART1=0|LASTBIN1=0");
+    for (int r = 0; r <= 4; ++r)
+        write(
+            "grinder6", r,
+            QStringLiteral("WEIGHT=%1|GAS_FLG=0|TIME=0|RDY_AT=%2|BLEND_DESC=Blend %3|BLEND_NO=%4|GRIND_NO=%5")
+                .arg(100 + r)
+                .arg(r == 3 ? QStringLiteral("10:45") : QString())
+                .arg(r)
+                .arg(10300 + r)
+                .arg(r));
+    TfrmBins s;
+    show(s);
+    EXPECT_EQ(s.windowTitle(), "System #6 - PM #12 - Bin Control");
+    EXPECT_EQ(s.lblMachineNumber->text(), "MACHINE NUMBER 12");
+    EXPECT_EQ(s.lblSysNum->text(), "6");
+    EXPECT_EQ(s.lblInstructions->text(), "Tab-Bin  D-Dump   E-End   A-Close   V-Vibrate");
+    ASSERT_TRUE(refreshed(s, 0, "100"));
+    // Bin n from record n - 1.
+    EXPECT_EQ(s.Bins[2].Description->text(), "Blend 2");
+    EXPECT_EQ(s.Bins[2].Status->text(), "Dump") << "PMSTEP2 with bit 2 of PMSTART2";
+    EXPECT_EQ(s.Bins[2].LastDump->text(), "LD");
+    EXPECT_EQ(s.Bins[3].Status->text(), "10:45");
+    EXPECT_EQ(s.Bins[0].Status->text(), "Ready");
+    EXPECT_EQ(s.findChild<QLabel*>("txtBlend_Num2")->text(), "10301");
+
+    // Tab twice: bin 3. D, asked and confirmed: P with gate 6 on record 6.
+    key(s, Qt::Key_Tab);
+    key(s, Qt::Key_Tab);
+    EXPECT_EQ(s.Selected(), 2);
+    EXPECT_EQ(s.Bins[2].Status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    prompts.Expect("Dump this Bin to Packaging...  Are you sure?", TMsgResult::Ok);
+    QTest::keyClicks(s.cmdExit, "d");
+    const TStringListDbf cmd = read("pkgcmd", 6);
+    EXPECT_EQ(DbfValue(cmd, "PKG_CMD"), "P");
+    EXPECT_EQ(DbfInt(cmd, "DATA_1"), 6);
+    EXPECT_EQ(DbfInt(cmd, "DATA_2"), 2);
+    // Nobody took it: A is asked, refused as busy, and logged all the same.
+    prompts.Expect("Manually turn off this dump gate...  Are you sure?", TMsgResult::Cancel);
+    QTest::keyClicks(s.cmdExit, "A");
+    prompts.Expect(kPkgCmdBusy);
+    QTest::keyClicks(s.cmdExit, "e");
+    prompts.VerifyAllShown();
+    EXPECT_EQ(gateLogs(),
+              (QStringList{"12\t512\t3\t10302\tOpen\t10:45\tJD", "12\t512\t3\t10302\tClose\t10:45\tJD",
+                           "12\t512\t3\t10302\tClose\t10:45\tJD"}));
+    // V vibrates only system 8's bins.
+    QTest::keyClicks(s.cmdExit, "v");
+    EXPECT_EQ(DbfValue(read("pkgcmd", 6), "DATA_2"), "2") << "nothing sent";
+}
+
+TEST_F(BinScreens, NoProductNoDumpAndNoOperatorNoGateLog) {
+    Shared().Setup.MachineNo = 11;
+    write("pkgcmd", 6, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    Workflow().CurrentSpec.ProdCode = 100;
+    TfrmBins s;
+    show(s);
+    prompts.Expect("Dump this Bin to Packaging...  Are you sure?", TMsgResult::Ok);
+    prompts.Expect("Start Change Over before opening/closing the gate.");
+    QTest::keyClicks(s.cmdExit, "D");
+    EXPECT_TRUE(DbfValue(read("pkgcmd", 6), "PKG_CMD").isEmpty());
+    Workflow().OperatorInitials.clear();
+    QTest::keyClicks(s.cmdExit, "E");
+    prompts.VerifyAllShown();
+    EXPECT_EQ(DbfValue(read("pkgcmd", 6), "PKG_CMD"), "V") << "sent without an operator";
+    EXPECT_TRUE(gateLogs().isEmpty());
+}
+
+TEST_F(BinScreens, TheBin10ScreenShowsRoastersAndBothRowsAndToggles) {
+    Shared().Setup.MachineNo = 10;
+    write("pkgcmd", 5, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    write("roaster", 9, "BLEND_DESC=Espresso|BLEND_NO=10520|WEIGHT=900|TEMPER=125");
+    write("pkgstat", 5, "PMSTEP1=0|PMSTEP2=1|PMSTART2=2|LASTBIN2=5|LASTBIN1=1");
+    write("grinder5", 6, "WEIGHT=321|GAS_FLG=0|TIME=0|BLEND_NO=10310|RDY_AT=");
+    TfrmBin10 s;
+    show(s);
+    EXPECT_EQ(s.windowTitle(), "System #5 - PM #10 - Bin Control");
+    EXPECT_FALSE(s.btnToggle->isVisible());
+    EXPECT_EQ(s.lblInstructions->text(),
+              "Tab-Bin   D-Dump   E-End   A-Close   V-Vibrate   W-Totes   S-Super Sack");
+    ASSERT_EQ(s.sgBins->rowCount(), 3);
+    ASSERT_TRUE(refreshed(s, 5, "321"));
+    EXPECT_EQ(s.sgBins->item(1, 0)->text(), "9");
+    EXPECT_EQ(s.sgBins->item(1, 4)->text(), "2:05");
+    EXPECT_EQ(s.Bins[5].Status->text(), "Dump") << "R2: PMSTEP2, bit 1 of PMSTART2";
+    EXPECT_EQ(s.Bins[5].LastDump->text(), "LD") << "LASTBIN2 = 5";
+    EXPECT_EQ(s.Bins[1].LastDump->text(), "LD") << "LASTBIN1 = 1 marks L2";
+    for (int i = 0; i < 6; ++i)
+        key(s, Qt::Key_Tab);
+    EXPECT_EQ(s.Selected(), 6);
+    EXPECT_EQ(s.lblPm->text(), "10") << "machine 10's rows are both its own";
+    prompts.Expect("Dump this Bin to Packaging...  Are you sure?", TMsgResult::Ok);
+    QTest::keyClicks(s.cmdExit, "d");
+    EXPECT_EQ(DbfInt(read("pkgcmd", 5), "DATA_1"), 6);
+    EXPECT_EQ(gateLogs().value(0).section(u'\t', 0, 2), "10\t512\t3");
+    for (int i = 0; i < 2; ++i)
+        key(s, Qt::Key_Tab);
+    EXPECT_EQ(s.Selected(), 0) << "from R4 to L1";
+}
+
+TEST_F(BinScreens, Machine5TogglesToPm7AndBack) {
+    Shared().Setup.MachineNo = 5;
+    TfrmBin10 s;
+    show(s);
+    EXPECT_TRUE(s.btnToggle->isVisible());
+    EXPECT_EQ(s.lblPm->text(), "5");
+    for (int i = 0; i < 4; ++i)
+        key(s, Qt::Key_Tab);
+    EXPECT_EQ(s.lblPm->text(), "6") << "a right bin: MachineNo + side";
+    s.btnToggle->click();
+    EXPECT_EQ(Shared().Setup.MachineNo, 7);
+    EXPECT_EQ(s.windowTitle(), "System #4 - PM #7 - Bin Control");
+    EXPECT_EQ(s.sgBins->rowCount(), 4);
+    EXPECT_EQ(s.lblSysNum->palette().color(QPalette::WindowText), QColor(Qt::red));
+    s.btnToggle->click();
+    EXPECT_EQ(Shared().Setup.MachineNo, 5);
+    EXPECT_EQ(s.windowTitle(), "System #3 - PM #5 - Bin Control");
+    EXPECT_EQ(s.sgBins->rowCount(), 3);
+}
+
+TEST_F(BinScreens, VeltecoAndCanline) {
+    Shared().Setup.MachineNo = 113;
+    write("pkgcmd", 57, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    write("roaster", 3, "BLEND_DESC=Roast 3|BLEND_NO=7|WEIGHT=50|TEMPER=3600");
+    {
+        TfrmVelteco v;
+        show(v);
+        EXPECT_EQ(v.windowTitle(), "Velteco #2 Bin Control");
+        EXPECT_EQ(v.lblSysNum->text(), "57");
+        ASSERT_TRUE(WaitFor([&] { return v.RoasterLabels[2][3]->text() == "60:00"; }));
+        for (int i = 0; i < 5; ++i)
+            key(v, Qt::Key_Tab);
+        prompts.Expect("End/Close Dump Gate and Empty Bin?...  Are you sure?", TMsgResult::Ok);
+        QTest::keyClicks(v.cmdExit, "e");
+        const TStringListDbf cmd = read("pkgcmd", 57);
+        EXPECT_EQ(DbfValue(cmd, "PKG_CMD"), "V");
+        EXPECT_EQ(DbfInt(cmd, "DATA_1"), 5);
+        EXPECT_EQ(DbfInt(cmd, "DATA_2"), 0);
+        EXPECT_TRUE(gateLogs().isEmpty()) << "the Velteco screen keeps no gate log";
+    }
+    Shared().Setup.MachineNo = 14;
+    write("pkgcmd", 7, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    write("pkgstat", 7, "PMSTEP2=1|PMSTART2=3|LASTBIN2=0");
+    write("pkgst14", 2, "STEP=1|SRC_BIN=2");
+    write("grinder7", 2, "WEIGHT=77|GAS_FLG=0|TIME=0");
+    write("roaster", 10, "TEMPER=0|RDY_AT=|WEIGHT=1");
+    TfrmCanline c;
+    show(c);
+    EXPECT_EQ(c.windowTitle(), "System #7 - PM #14 - Bin Control");
+    EXPECT_EQ(c.lblMachineNumber->text(), "CANLINE 401");
+    ASSERT_TRUE(refreshed(c, 1, "77"));
+    EXPECT_EQ(c.Bins[1].Status->text(), "ICA Dump");
+    EXPECT_EQ(c.sgBins->item(0, 4)->text(), "") << "no tempering, no ready time: empty";
+    QTest::keyClicks(c.cmdExit, "deav");
+    prompts.VerifyAllShown();
+    EXPECT_TRUE(DbfValue(read("pkgcmd", 7), "PKG_CMD").isEmpty()) << "a view: its letters do nothing";
+}
