@@ -87,6 +87,22 @@ TPkgCmdResult QueuePkgCmd(TdbfServ& server, const QString& command, int position
         qCWarning(lcBins) << "pkgcmd" << system << "could not be written; command" << command << "not sent";
         return TPkgCmdResult::NotSent;
     }
+    // Two stations of one system can both find the record free and both write it: the
+    // later write wins. Reading it back tells this station whether its command is the
+    // one standing (or already taken by the controller, which empties it).
+    TStringListDbf after;
+    if (server.ReadRecord(kPkgCmdTable, system, after)) {
+        const QString standing = DbfValue(after, kPkgCmd).trimmed();
+        if (!standing.isEmpty() &&
+            (standing != command || DbfInt(after, QStringLiteral("DATA_1")) != position + 4 * block ||
+             DbfInt(after, QStringLiteral("DATA_2")) != data2)) {
+            qCWarning(lcBins) << "pkgcmd" << system << "now holds" << standing
+                              << DbfInt(after, QStringLiteral("DATA_1"))
+                              << DbfInt(after, QStringLiteral("DATA_2")) << "in place of" << command
+                              << position + 4 * block << data2 << ": another station's command replaced it";
+            return TPkgCmdResult::Overwritten;
+        }
+    }
     qCInfo(lcBins) << "queued" << command << position + 4 * block << data2 << data3 << "for system" << system;
     return TPkgCmdResult::Queued;
 }
@@ -106,6 +122,8 @@ TPkgCmdResult SendCmd(TdbfServ& server, QTimer* refresh, const TPkgCmd& cmd) {
         ShowMessageBox(kPkgCmdBusy, TMsgKind::Warning, TMsgButtons::Ok);
     else if (result == TPkgCmdResult::NotSent)
         ShowMessageBox(kPkgCmdNotSent, TMsgKind::Error, TMsgButtons::Ok);
+    else if (result == TPkgCmdResult::Overwritten)
+        ShowMessageBox(kPkgCmdOverwritten, TMsgKind::Warning, TMsgButtons::Ok);
     if (wasRunning && timer) timer->start();
     return result;
 }

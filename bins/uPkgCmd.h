@@ -79,6 +79,9 @@ enum class TPkgCmdResult {
     Queued,  // written: the plant controller will take it
     Busy,    // the previous command of that system has not been taken yet
     NotSent, // the queue record could not be read or written: nothing is pending
+    // Another station wrote its command into the record at the same moment, after this
+    // one: the other command stands, this one is lost.
+    Overwritten,
 };
 
 // Reads the system's `pkgcmd` record and, when it is free, writes the command into
@@ -96,6 +99,10 @@ inline const QString kPkgCmdNotSent =
     QStringLiteral("The command was not sent to the plant controller.\n\n"
                    "The DBF server did not answer: check its link on the main window and the "
                    "[DBF Server] section of the settings file, then try again.");
+
+inline const QString kPkgCmdOverwritten = QStringLiteral(
+    "The command was NOT sent: another station sent a command for this system at the same "
+    "moment, and the plant controller takes that one.\n\nWait until it is done, then try again.");
 
 // The screens' way to send: the refresh timer is held while the queue record is read
 // and written (so no refresh runs between the two requests), then runs again if it

@@ -58,6 +58,59 @@ private:
     QByteArray m_sent;
 };
 
+// Passes a station's requests to the server, but right after the station's write of
+// `pkgcmd` lets another station's write of the same record reach the server first,
+// holding the station's next request until that one is answered: two stations that
+// both found the record free, the other one writing last.
+class OverwritingRelay : public QObject {
+public:
+    OverwritingRelay(int serverPort, QByteArray otherWrite) : m_otherWrite(std::move(otherWrite)) {
+        m_other.connectToHost(QHostAddress::LocalHost, quint16(serverPort));
+        connect(&m_other, &QTcpSocket::readyRead, this, [this] {
+            m_other.readAll();
+            m_held = false;
+            if (m_out) m_out->write(m_pending);
+            m_pending.clear();
+        });
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        connect(&m_listener, &QTcpServer::newConnection, this, [this, serverPort] {
+            while (QTcpSocket* in = m_listener.nextPendingConnection()) {
+                auto* out = new QTcpSocket(in);
+                m_out = out;
+                out->connectToHost(QHostAddress::LocalHost, quint16(serverPort));
+                connect(in, &QTcpSocket::readyRead, out, [this, in, out] {
+                    const QByteArray b = in->readAll();
+                    if (m_held) {
+                        m_pending += b;
+                        return;
+                    }
+                    out->write(b);
+                    if (!m_done && b.startsWith("W\tpkgcmd")) m_done = m_writeSent = true;
+                });
+                connect(out, &QTcpSocket::readyRead, in, [this, in, out] {
+                    const QByteArray reply = out->readAll();
+                    if (m_writeSent) {
+                        // The station's write is in: the other station's comes after it,
+                        // before the station reads the record back.
+                        m_writeSent = false;
+                        m_held = true;
+                        m_other.write(m_otherWrite);
+                    }
+                    in->write(reply);
+                });
+            }
+        });
+    }
+    int Port() const { return m_listener.serverPort(); }
+
+private:
+    QTcpServer m_listener;
+    QTcpSocket m_other;
+    QPointer<QTcpSocket> m_out;
+    QByteArray m_otherWrite, m_pending;
+    bool m_held = false, m_done = false, m_writeSent = false;
+};
+
 TStringListDbf fields(std::initializer_list<const char*> entries) {
     TStringListDbf l;
     for (const char* e : entries)
@@ -219,10 +272,12 @@ TEST_F(PlantQueue, AFreeRecordTakesTheCommandInOneFieldWriteAndABusyOneNothing) 
     ASSERT_TRUE(station);
 
     EXPECT_EQ(QueuePkgCmd(*station, QStringLiteral("P"), 3, 1, 6, 2), TPkgCmdResult::Queued);
-    ASSERT_TRUE(WaitFor([&] { return relay.Requests().size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return relay.Requests().size() == 3; }));
+    // Read, write, and read back: the command is the one standing.
     EXPECT_EQ(
         relay.Requests(),
-        (QList<QByteArray>{"R\tpkgcmd\t6\n", "W\tpkgcmd\t6\tDATA_1=7\tDATA_2=2\tDATA_3=0\tPKG_CMD=P\t\n"}));
+        (QList<QByteArray>{"R\tpkgcmd\t6\n", "W\tpkgcmd\t6\tDATA_1=7\tDATA_2=2\tDATA_3=0\tPKG_CMD=P\t\n",
+                           "R\tpkgcmd\t6\n"}));
     const TStringListDbf written = read(kPkgCmdTable, 6);
     EXPECT_EQ(DbfValue(written, "PKG_CMD"), "P");
     EXPECT_EQ(DbfInt(written, "DATA_1"), 7);
@@ -236,6 +291,19 @@ TEST_F(PlantQueue, AFreeRecordTakesTheCommandInOneFieldWriteAndABusyOneNothing) 
     EXPECT_EQ(read(kPkgCmdTable, 6), written);
     // Other systems have their own record.
     EXPECT_EQ(QueuePkgCmd(*station, PkgCmd::EndDump(5, 1)), TPkgCmdResult::Queued);
+}
+
+TEST_F(PlantQueue, ACommandAnotherStationReplacedAtTheSameMomentIsSaidToBeLost) {
+    OverwritingRelay relay(m_server.Port(), "W\tpkgcmd\t6\tDATA_1=1\tDATA_2=0\tDATA_3=0\tPKG_CMD=V\t\n");
+    auto station = connectTo(relay.Port());
+    ASSERT_TRUE(station);
+    ScriptedPrompter prompts;
+    prompts.Expect("The command was NOT sent: another station sent a command for this system");
+    EXPECT_EQ(SendCmd(*station, nullptr, PkgCmd::DumpBin(6, 7)), TPkgCmdResult::Overwritten);
+    prompts.VerifyAllShown();
+    const TStringListDbf standing = read(kPkgCmdTable, 6);
+    EXPECT_EQ(DbfValue(standing, "PKG_CMD"), "V") << "the later write stands";
+    EXPECT_EQ(DbfInt(standing, "DATA_1"), 1);
 }
 
 TEST_F(PlantQueue, UntilTheControllerTakesACommandEachAttemptIsWarnedOnce) {
