@@ -10,6 +10,7 @@
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
 #include "base/uShared.h"
+#include "bins/fGlAck.h"
 #include "bins/uPkgCmd.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
@@ -609,4 +610,8 @@ QList<TLinkState> TStation::Links() const {
 
 void TStation::refreshLinks() {
     display().SetLinks(Links());
+}
+
+void TStation::CheckGlAck() {
+    GlBinAck(false);
 }

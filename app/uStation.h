@@ -130,7 +130,7 @@ private:
     void CheckMachineEmpty();
     // Machine 11's look at the GL bins waiting for acknowledgement: the bin control
     // fills it in.
-    void CheckGlAck() {}
+    void CheckGlAck();
     void PollPlc();
     // Machine 18: a login (1) or a logout (0) on the PLC link.
     void logLoginToPlc(int value);

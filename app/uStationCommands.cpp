@@ -9,6 +9,7 @@
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "bins/fBins.h"
+#include "bins/fGlAck.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
 #include "labels/uPrint.h"
@@ -143,7 +144,7 @@ void TStation::Execute(TCommand command) {
         break;
     }
     case TCommand::GlAck:
-        notYetBuilt(QStringLiteral("GL Ack"));
+        GlBinAck(true);
         break;
     case TCommand::BarCode:
         if (Profile().HasBarCodeCheck()) ShowBarCodeCheck();

@@ -24,6 +24,7 @@ enum class TBinScreen {
     Velteco,           // the Velteco bin control
     Pm21Filler,        // the ICA filler screen of PM21
     Pm22Filler,        // the ICA filler screen of PM22
+    WholeBeanTotes,    // the whole-bean totes 61..64 (key W of the Bin 10 screen)
 };
 
 // How the bar code check of a bag goes.

@@ -4,6 +4,7 @@
 #include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "bins/fBins.h"
 #include "data/uDbfServ.h"
 
 #include <QApplication>
@@ -117,7 +118,9 @@ int TfrmBin10::GateLogMachine() const {
 bool TfrmBin10::OwnKey(QChar key) {
     const QString later = QStringLiteral("%1: this screen is not in this version of the station yet.");
     if (key == u'W') {
-        ShowMessage(later.arg(QStringLiteral("Whole Bean Totes")));
+        TBinScreenRequest totes;
+        totes.Screen = TBinScreen::WholeBeanTotes;
+        RunDialog(totes);
         return true;
     }
     if (key == u'S') {

@@ -6,6 +6,9 @@
 #include "bins/fBin8.h"
 #include "bins/fCanline.h"
 #include "bins/fFlGrBin.h"
+#include "bins/fGlAck.h"
+#include "bins/fGlWb.h"
+#include "bins/fSingleB.h"
 #include "bins/fVelteco.h"
 
 #include <QLabel>
@@ -45,6 +48,8 @@ bool runBinScreen(TBinScreenRequest& request) {
         return run<TfrmVelteco>();
     case TBinScreen::Canline:
         return run<TfrmCanline>();
+    case TBinScreen::WholeBeanTotes:
+        return run<TfrmGlWb>();
     default:
         return false;
     }
@@ -59,6 +64,7 @@ bool BinScreenBuilt(TBinScreen screen) {
     case TBinScreen::Bin10:
     case TBinScreen::Velteco:
     case TBinScreen::Canline:
+    case TBinScreen::WholeBeanTotes:
         return true;
     default:
         return false;
@@ -67,4 +73,6 @@ bool BinScreenBuilt(TBinScreen screen) {
 
 void RegisterBinScreenDialogs() {
     RegisterDialog<TBinScreenRequest>(runBinScreen);
+    RegisterSingleBinDialog();
+    RegisterGlBinAckDialog();
 }

@@ -122,6 +122,22 @@ TBinLayout BinLayout(TBinScreen screen, int machine) {
             l.Bins << b;
         }
         break;
+    case TBinScreen::WholeBeanTotes:
+        l.LabelNames = kRowNames;
+        l.TemperStatus = true;
+        for (int n = 1; n <= 4; ++n) {
+            TBinPlace b;
+            b.Caption = QStringLiteral("Bin %1").arg(60 + n);
+            b.Names = QString::number(n);
+            b.ShapeName = QStringLiteral("shpBin%1").arg(n);
+            b.Record = 60 + n;
+            b.Position = n;
+            b.Gate = -1;
+            b.LastDumpValue = -1;
+            l.Bins << b;
+        }
+        l.BinTable = QStringLiteral("roaster");
+        return l;
     default:
         break;
     }
@@ -149,7 +165,11 @@ TBinShown ShowBin(const TBinLayout& layout, const TBinPlace& place, const TStrin
         else
             dump = QStringLiteral("401 Dump");
     }
-    s.Status = BinStatusText(bin, step, start, place.Bit, shown, dump);
+    if (layout.TemperStatus)
+        s.Status = DbfInt(bin, QStringLiteral("TEMPER")) != 0 ? DbfValue(bin, QStringLiteral("TEMPER"))
+                                                              : QStringLiteral("Ready");
+    else
+        s.Status = BinStatusText(bin, step, start, place.Bit, shown, dump);
     s.Description = layout.FlavourDescriptions ? flavour : DbfValue(bin, QStringLiteral("BLEND_DESC"));
     s.BlendNo = DbfValue(bin, QStringLiteral("BLEND_NO"));
     s.Weight = DbfValue(bin, QStringLiteral("WEIGHT"));

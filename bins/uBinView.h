@@ -45,6 +45,7 @@ struct TBinLayout {
     bool FlavourDescriptions = false;      // system 8 names a bin by its flavour
     bool EmptyFlags = false;               // SWIFLG bits 4..7 mark bins 1..4 empty
     bool CanlineDumps = false;             // "603 Dump", "401 Dump", "ICA Dump"
+    bool TemperStatus = false;             // the totes: TEMPER as it stands, or "Ready"
     int FirstRoaster = 0, LastRoaster = 0; // the roaster records shown; 0: none
 };
 

@@ -16,6 +16,7 @@
 #include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uShared.h"
+#include "bins/fBinScreen.h"
 #include "bins/fBins.h"
 #include "data/uDbfServ.h"
 #include "data/uRecWriter.h"
@@ -40,8 +41,13 @@
 #include "workflow/uNotify.h"
 #include "workflow/uWorkState.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -270,6 +276,52 @@ TEST_F(Station, BinsOpensTheMachinesBinScreen) {
     station->Execute(TCommand::Bins);
     EXPECT_EQ(StationDisplay().Text(TStationDisplay::Message),
               "Bins: this screen is not in this version of the station yet.");
+}
+
+// A bin screen waits on the plant's server without holding the station: bags that
+// arrive while it is open are weighed as they come.
+TEST_F(Station, BagsAreWeighedWhileABinScreenIsOpen) {
+    DbfServerProcess plant(QString(), SourceDir() + QStringLiteral("/plant/demo-plant.seed"));
+    ASSERT_TRUE(plant.Start());
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    TIniFile ini = files.Settings();
+    ini.WriteInteger("Setup", "Machine", 9); // the four-bin screen of system 5
+    ini.WriteInteger("Scale Settings", "Port", 1);
+    ini.WriteInteger("Scale Settings", "Scale", 0);
+    ini.WriteString("Serial Ports", "COM1", pty.StationEnd());
+    ini.WriteString("DBF Server", "Server Name", "127.0.0.1");
+    ini.WriteInteger("DBF Server", "Server Port", plant.Port());
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(StartProduction(*station, ChangeOverRoad{}));
+    const auto weighed = [] {
+        EXPECT_TRUE(RecordsDelivered());
+        return Rows("select count(*) from weight").value(0).toInt();
+    };
+    const int before = weighed();
+
+    TDialogHost* scripted = SetDialogHost(nullptr); // the station's own host: the real screen
+    RegisterBinScreenDialogs();
+    int weighedMeanwhile = -1;
+    bool refreshed = false;
+    QTimer::singleShot(0, [&] {
+        auto* screen = qobject_cast<TfrmBinScreen*>(QApplication::activeModalWidget());
+        ASSERT_NE(screen, nullptr);
+        refreshed = WaitFor([&] { return !screen->Bins[0].Weight->text().isEmpty(); });
+        // Twelve bags from the scale, five a second, while the screen refreshes.
+        QProcess scale;
+        scale.start(SimPath(), {"scale", "--port", pty.DeviceEnd(), "--type", "Sartorius", "--left", "352",
+                                "--right", "352", "--tare", "0", "--fixed", "--bpm", "300", "--count", "12"});
+        scale.waitForStarted();
+        WaitFor([&] { return scale.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+        WaitFor([&] { return weighed() >= before + 12; });
+        weighedMeanwhile = weighed() - before;
+        screen->cmdExit->click();
+    });
+    station->Execute(TCommand::Bins);
+    SetDialogHost(scripted);
+    EXPECT_TRUE(refreshed) << "the screen showed the plant";
+    EXPECT_EQ(weighedMeanwhile, 12) << "every bag weighed while the screen was open";
 }
 
 // F2 while an operator is logged in: the action dialog; choosing the end of the

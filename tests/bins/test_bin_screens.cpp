@@ -3,6 +3,7 @@
 // selection, the commands and their questions, and the gate log on the real database.
 #include "Database.h"
 #include "DbfServer.h"
+#include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
@@ -12,14 +13,19 @@
 #include "bins/fBins.h"
 #include "bins/fCanline.h"
 #include "bins/fFlGrBin.h"
+#include "bins/fGlAck.h"
+#include "bins/fGlWb.h"
+#include "bins/fSingleB.h"
 #include "bins/fVelteco.h"
 #include "bins/uBinView.h"
+#include "bins/uGl18.h"
 #include "bins/uPkgCmd.h"
 #include "data/uDbfServ.h"
 #include "workflow/uWorkState.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -337,4 +343,98 @@ TEST_F(BinScreens, VeltecoAndCanline) {
     QTest::keyClicks(c.cmdExit, "deav");
     prompts.VerifyAllShown();
     EXPECT_TRUE(DbfValue(read("pkgcmd", 7), "PKG_CMD").isEmpty()) << "a view: its letters do nothing";
+}
+
+TEST(NumberEntry, EachModeTakesItsRange) {
+    using M = TSingleBinMode;
+    const struct {
+        M mode;
+        int value;
+        bool accepted;
+    } cases[] = {
+        {M::Bin, 0, false},        {M::Bin, 1, true},        {M::Bin, 3, true},       {M::Bin, 4, false},
+        {M::Order, 213999, false}, {M::Order, 214000, true}, {M::Sack, 0, false},     {M::Sack, 1, true},
+        {M::Sack, 84, true},       {M::Sack, 85, false},     {M::Weight, 209, false}, {M::Weight, 210, true},
+        {M::Weight, 840, true},    {M::Weight, 841, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TfSingleBin::Accepted(c.mode, c.value), c.accepted) << int(c.mode) << " " << c.value;
+}
+
+TEST(NumberEntry, ABadValueIsSaidAndTheDialogStaysABinComesBackFrom0) {
+    ScriptedPrompter prompts;
+    TfSingleBin weight(TSingleBinMode::Weight);
+    EXPECT_EQ(weight.windowTitle(), "Enter Batch Weight");
+    EXPECT_EQ(weight.lblBin->text(), "Batch Weight");
+    weight.txtBin->setText("841");
+    prompts.Expect("Invalid batch weight.  Please re-enter [210-840].");
+    weight.btnOkClick();
+    prompts.VerifyAllShown();
+    EXPECT_NE(weight.result(), QDialog::Accepted);
+    weight.txtBin->setText("x");
+    prompts.Expect("Invalid batch weight.  Please re-enter [210-840].");
+    weight.btnOkClick();
+    TfSingleBin bin(TSingleBinMode::Bin);
+    bin.txtBin->setText("3");
+    bin.btnOkClick();
+    EXPECT_EQ(bin.result(), QDialog::Accepted);
+    EXPECT_EQ(bin.Result(), 2);
+}
+
+TEST_F(BinScreens, TheGlAcknowledgementAsksAboutTheFirstEmptyBinAndZeroesIt) {
+    TfrmGlBinAck ack;
+    ASSERT_TRUE(ack.Server().WaitConnected(5000));
+    EXPECT_FALSE(ack.Check()) << "no bin flagged";
+    EXPECT_EQ(ack.Bin(), 0);
+    ack.cmdYesClick(); // bin 0: nothing is written
+    write("gl18", 3, "EMPTY_FLG=1|ZERO_FLG=0");
+    write("gl18", 5, "EMPTY_FLG=1|ZERO_FLG=0");
+    ASSERT_TRUE(ack.Check());
+    EXPECT_EQ(ack.Bin(), 3);
+    show(ack);
+    EXPECT_EQ(ack.lblBinMessage->text(), "Is GL Bin # 3 Empty?");
+    ack.cmdYesClick();
+    const TStringListDbf three = read("gl18", 3);
+    EXPECT_EQ(DbfInt(three, "EMPTY_FLG"), 0);
+    EXPECT_EQ(DbfInt(three, "ZERO_FLG"), 1);
+    ASSERT_TRUE(ack.Check());
+    EXPECT_EQ(ack.Bin(), 5);
+    ack.cmdNoClick();
+    EXPECT_EQ(DbfInt(read("gl18", 5), "ZERO_FLG"), 0) << "disregarded";
+    EXPECT_EQ(DbfInt(read("gl18", 5), "EMPTY_FLG"), 0);
+    EXPECT_FALSE(ack.Check());
+    EXPECT_EQ(ack.Bin(), 5) << "the last bin found stays";
+
+    // The station's check asks only when a bin is flagged; "GL Ack" always.
+    ScriptedDialogs dialogs;
+    GlBinAck(false);
+    dialogs.Expect<TGlBinAckRequest>([](TGlBinAckRequest& r) {
+        EXPECT_EQ(r.Bin, 0);
+        return true;
+    });
+    GlBinAck(true);
+    write("gl18", 7, "EMPTY_FLG=1");
+    dialogs.Expect<TGlBinAckRequest>([](TGlBinAckRequest& r) {
+        EXPECT_EQ(r.Bin, 7);
+        return true;
+    });
+    GlBinAck(false);
+    dialogs.VerifyAllShown();
+}
+
+TEST_F(BinScreens, TheToteViewShowsTotes61To64) {
+    Shared().Setup.MachineNo = 10;
+    write("roaster", 61, "BLEND_DESC=Dark Roast|BLEND_NO=10310|WEIGHT=800|TEMPER=420");
+    write("roaster", 62, "BLEND_DESC=Colombia|BLEND_NO=10415|WEIGHT=600|TEMPER=0");
+    TfrmGlWb w;
+    show(w);
+    EXPECT_EQ(w.windowTitle(), "System #5 - PM #10 - WB Tote Control");
+    EXPECT_EQ(w.Bins[0].Caption->text(), "Bin 61");
+    ASSERT_TRUE(refreshed(w, 1, "600"));
+    EXPECT_EQ(w.Bins[0].Status->text(), "420") << "seconds, as they stand";
+    EXPECT_EQ(w.Bins[1].Status->text(), "Ready");
+    key(w, Qt::Key_Tab);
+    EXPECT_EQ(w.Selected(), 1);
+    QTest::keyClicks(w.cmdExit, "dae");
+    EXPECT_TRUE(DbfValue(read("pkgcmd", 5), "PKG_CMD").isEmpty()) << "a view";
 }
