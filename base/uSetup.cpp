@@ -46,6 +46,7 @@ const TSettingSection<TSetup> kDbfSection{"DBF Server",
 struct TSite {
     QString DbfServerHost, WebServerHost, PlcGateway;
     int PlcPort = 0;
+    int FillerDbfPort = 0;
 };
 const TSettingSection<TSite> kSiteSection{
     "Site",
@@ -54,6 +55,7 @@ const TSettingSection<TSite> kSiteSection{
         {"WebServerHost", &TSite::WebServerHost, SiteDefaults::WebServerHost},
         {"PlcGateway", &TSite::PlcGateway, SiteDefaults::PlcGateway},
         {"PlcPort", &TSite::PlcPort, "9094"},
+        {"FillerDbfPort", &TSite::FillerDbfPort, "6061"},
     }};
 
 struct TPrinterSettings {
@@ -131,6 +133,11 @@ int ReadPrinterBaud() {
 
 QString ReadWebServerHost() {
     return readSite().WebServerHost;
+}
+
+TFillerDbfEndpoint ReadFillerDbfEndpoint() {
+    const TSite site = readSite();
+    return {site.DbfServerHost, site.FillerDbfPort};
 }
 
 QString ReadPlcGateway() {

@@ -15,6 +15,15 @@ inline constexpr const char* PlcGateway = "plcgateway";
 inline constexpr int PlcPort = 9094;
 } // namespace SiteDefaults
 
+// The DBF server of the PM21/PM22 filler line and the flavour super sacks: the site's
+// DBF host ([Site] DbfServerHost) on its own port ([Site] FillerDbfPort, 6061), whatever
+// the station's own [DBF Server] says.
+struct TFillerDbfEndpoint {
+    QString Host;
+    int Port = 6061;
+};
+TFillerDbfEndpoint ReadFillerDbfEndpoint();
+
 struct TSetup {
     QString Path;
     QString Machine; // machine number as two-digit text ("05")

@@ -36,10 +36,11 @@ void paint(QLabel* l, const QColor& c) {
 }
 } // namespace
 
-TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent)
+TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& host, int port)
     : QDialog(parent), m_layout(BinLayout(screen, Shared().Setup.MachineNo)) {
     const TSetup& setup = Shared().Setup;
-    m_server = std::make_unique<TdbfServ>(setup.ServerName, setup.ServerPort);
+    m_server = std::make_unique<TdbfServ>(host.isEmpty() ? setup.ServerName : host,
+                                          port > 0 ? port : setup.ServerPort);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
@@ -151,7 +152,7 @@ void TfrmBinScreen::FormShow() {
     cmdExit->setFocus();
     raise();
     activateWindow();
-    Timer1->start(kShortMs);
+    Timer1->start(m_shortMs);
 }
 
 void TfrmBinScreen::SelectBin(int index) {
@@ -175,7 +176,7 @@ void TfrmBinScreen::Timer1Timer() {
         Timer1->setInterval(kLongMs);
         RefreshBins();
     } else {
-        Timer1->setInterval(kShortMs);
+        Timer1->setInterval(m_shortMs);
     }
     // A refresh waits on the server and dispatches meanwhile: the screen may be closing.
     if (isVisible()) Timer1->start();

@@ -22,7 +22,10 @@ class TdbfServ;
 class TfrmBinScreen : public QDialog {
     Q_OBJECT
 public:
-    TfrmBinScreen(TBinScreen screen, QWidget* parent = nullptr);
+    // The screen's DBF client goes to the configured server, or to `host`:`port` when
+    // given.
+    TfrmBinScreen(TBinScreen screen, QWidget* parent = nullptr, const QString& host = QString(),
+                  int port = 0);
     ~TfrmBinScreen() override;
 
     struct TBinControls {
@@ -52,15 +55,15 @@ public:
     TdbfServ* Server() const { return m_server.get(); }
 
     // The intervals of the refresh timer: until connected, then.
-    static constexpr int kShortMs = 100;
+    static constexpr int kShortMs = 100; // 250 on the filler screens (m_shortMs)
     static constexpr int kLongMs = 5000;
 
     void SelectBin(int index);
-    void RefreshBins();
+    virtual void RefreshBins();
     void Timer1Timer();
     // A command letter (either case) or Tab, as the keys give them.
-    void KeyCommand(QChar key);
-    void TabKey();
+    virtual void KeyCommand(QChar key);
+    virtual void TabKey();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -91,6 +94,7 @@ protected:
     QWidget* m_top;         // above the bins: roaster bins, captions
     QLabel* m_sysCaption;   // "System:"
     int m_lastRef = -1;
+    int m_shortMs = kShortMs;
     int m_selected = 0;
     // The selected bin's shape is lime; without shapes only the labels turn red.
     bool m_shapes = false;

@@ -8,6 +8,8 @@
 #include "bins/fFlGrBin.h"
 #include "bins/fGlAck.h"
 #include "bins/fGlWb.h"
+#include "bins/fPM22.h"
+#include "bins/fPm21.h"
 #include "bins/fSingleB.h"
 #include "bins/fVelteco.h"
 
@@ -50,6 +52,10 @@ bool runBinScreen(TBinScreenRequest& request) {
         return run<TfrmCanline>();
     case TBinScreen::WholeBeanTotes:
         return run<TfrmGlWb>();
+    case TBinScreen::Pm21Filler:
+        return run<TfrmPm21>();
+    case TBinScreen::Pm22Filler:
+        return run<TfrmPm22>();
     default:
         return false;
     }
@@ -65,6 +71,8 @@ bool BinScreenBuilt(TBinScreen screen) {
     case TBinScreen::Velteco:
     case TBinScreen::Canline:
     case TBinScreen::WholeBeanTotes:
+    case TBinScreen::Pm21Filler:
+    case TBinScreen::Pm22Filler:
         return true;
     default:
         return false;

@@ -147,11 +147,6 @@ TEST_F(MainWindow, MessagesOfCommandsThatCannotRunHere) {
     prompts.Expect("Invalid Declared Weight...");
     window->mnuSampleEntry->trigger();
     EXPECT_TRUE(prompts.Seen().back().Plain);
-    // A screen this version does not have (PM22's filler screen) says so, without a box
-    // to answer.
-    Shared().Setup.MachineNo = 22;
-    window->mnuBin->trigger();
-    EXPECT_EQ(text("lblMachineEmpty"), "Bins: this screen is not in this version of the station yet.");
 }
 
 TEST_F(MainWindow, ChangeHeadOnlyWithACompleteSet) {

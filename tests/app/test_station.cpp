@@ -259,10 +259,11 @@ TEST_F(Station, BinsOpensTheMachinesBinScreen) {
     const struct {
         int machine;
         TBinScreen screen;
-    } cases[] = {{12, TBinScreen::Bins},    {16, TBinScreen::FlavourGroundBins},
-                 {8, TBinScreen::Bin8},     {1, TBinScreen::Bin10},
-                 {10, TBinScreen::Bin10},   {14, TBinScreen::Canline},
-                 {18, TBinScreen::Canline}, {113, TBinScreen::Velteco}};
+    } cases[] = {{12, TBinScreen::Bins},       {16, TBinScreen::FlavourGroundBins},
+                 {8, TBinScreen::Bin8},        {1, TBinScreen::Bin10},
+                 {10, TBinScreen::Bin10},      {14, TBinScreen::Canline},
+                 {18, TBinScreen::Canline},    {113, TBinScreen::Velteco},
+                 {21, TBinScreen::Pm22Filler}, {22, TBinScreen::Pm22Filler}};
     for (const auto& c : cases) {
         Shared().Setup.MachineNo = c.machine;
         dialogs.Expect<TBinScreenRequest>([&](TBinScreenRequest& r) {
@@ -272,10 +273,6 @@ TEST_F(Station, BinsOpensTheMachinesBinScreen) {
         station->Execute(TCommand::Bins);
     }
     dialogs.VerifyAllShown();
-    Shared().Setup.MachineNo = 21;
-    station->Execute(TCommand::Bins);
-    EXPECT_EQ(StationDisplay().Text(TStationDisplay::Message),
-              "Bins: this screen is not in this version of the station yet.");
 }
 
 // A bin screen waits on the plant's server without holding the station: bags that

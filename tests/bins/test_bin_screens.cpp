@@ -7,6 +7,7 @@
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
+#include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "bins/fBin10.h"
 #include "bins/fBin8.h"
@@ -15,6 +16,8 @@
 #include "bins/fFlGrBin.h"
 #include "bins/fGlAck.h"
 #include "bins/fGlWb.h"
+#include "bins/fPM22.h"
+#include "bins/fPm21.h"
 #include "bins/fSingleB.h"
 #include "bins/fVelteco.h"
 #include "bins/uBinView.h"
@@ -23,11 +26,15 @@
 #include "data/uDbfServ.h"
 #include "workflow/uWorkState.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -437,4 +444,135 @@ TEST_F(BinScreens, TheToteViewShowsTotes61To64) {
     EXPECT_EQ(w.Selected(), 1);
     QTest::keyClicks(w.cmdExit, "dae");
     EXPECT_TRUE(DbfValue(read("pkgcmd", 5), "PKG_CMD").isEmpty()) << "a view";
+}
+
+namespace {
+// The filler screens talk to the site's DBF host on its filler port, not to [DBF Server].
+class FillerScreens : public BinScreens {
+protected:
+    void SetUp() override {
+        BinScreens::SetUp();
+        Shared().IniFileName = m_dir.filePath("vorn.ini");
+        TIniFile ini(Shared().IniFileName);
+        ini.WriteString("Site", "DbfServerHost", "127.0.0.1");
+        ini.WriteInteger("Site", "FillerDbfPort", m_server.Port());
+        Shared().Setup.ServerPort = 1; // the station's own server is elsewhere
+        Shared().Setup.MachineNo = 21;
+        write("pkgcmd", 14, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_F(FillerScreens, TheLineAsThePlantReportsIt) {
+    write("pkgst14", 1, "STEP=4|SRC_BIN=0|DEST_BIN=1|DT_207=2048|DT_212=5");
+    write("grindr14", 1, "BLEND_DESC=House|BLEND_NO=101|WEIGHT=50|RDY_AT=11:30|INITIALS=JD");
+    write("grindr14", 2, "BLEND_DESC=Decaf|BLEND_NO=204|WEIGHT=60|RDY_AT=12:00");
+    write("grinder7", 2, "BLEND_DESC=Dark|GAS_FLG=1|RDY_AT=09:00");
+    write("icass", 3, "ORDER_NO=214500|PROD_CODE=4711|BLEND_NO=10310|WEIGHT=900|MACH_NO=21");
+    write("roaster", 62, "BLEND_NO=10415|BLEND_DESC=Colombia|WEIGHT=700");
+    TfrmPm21 s;
+    show(s);
+    EXPECT_EQ(s.windowTitle(), "PM21 - ICA Machine");
+    EXPECT_EQ(s.lblSysNo->text(), "14");
+    EXPECT_EQ(s.lblMachNo->text(), "MACHINE NUMBER 21");
+    EXPECT_EQ(s.cboDest->currentIndex(), -1);
+    EXPECT_EQ(s.cboDest->placeholderText(), "Select");
+    ASSERT_TRUE(WaitFor([&] { return s.Filler[1].Weight->text() == "60"; }));
+    EXPECT_EQ(s.txtErrorMsg->text(), "PM21 is Ready");
+    EXPECT_EQ(s.sgBins->item(0, 5)->text(), "ICA Dump") << "STEP > 0 and SRC_BIN 0";
+    EXPECT_EQ(s.sgBins->item(1, 5)->text(), "Batching");
+    EXPECT_EQ(s.sgBins->item(0, 6)->text(), "Open");
+    EXPECT_EQ(s.sgBins->item(1, 6)->text(), "Closed");
+    EXPECT_EQ(s.sgBins->item(2, 6)->text(), "Open");
+    EXPECT_EQ(s.Filler[1].TimeStat->text(), "Wait Dump");
+    EXPECT_EQ(s.Filler[0].TimeStat->text(), "11:30");
+    EXPECT_EQ(s.Filler[2].TimeStat->text(), "Fill") << "bin B dumps into the hopper";
+    EXPECT_EQ(s.Filler[0].LastDump->text(), "JD");
+    EXPECT_EQ(s.Filler[0].Level->text(), "[Empty]");
+    EXPECT_EQ(s.sgSacks->item(2, 1)->text(), "214500");
+    EXPECT_EQ(s.sgTote->item(1, 2)->text(), "Colombia");
+
+    // A full 401 hopper holds every letter; Tab still moves.
+    write("pkgst14", 1, "DT_212=64");
+    s.RefreshBins();
+    EXPECT_EQ(s.txtErrorMsg->text(), "401 Filler Hopper is Full. Please Empty Hopper. PM21 on HOLD!");
+    prompts.Expect("401 Filler Hopper is Full. Please Empty Hopper...");
+    QTest::keyClicks(s.cmdExit, "d");
+    prompts.VerifyAllShown();
+    key(s, Qt::Key_Tab);
+    EXPECT_EQ(s.FillerSelected(), 2);
+}
+
+TEST_F(FillerScreens, ADumpNeedsAProductAndADestinationAndPm22DumpsToItsOwn) {
+    write("pkgst14", 1, "DT_212=0|MACH_DEST=0|LOG_14=F|LOG_WB=F");
+    for (bool pm22 : {false, true}) {
+        SCOPED_TRACE(pm22 ? "PM22" : "PM21");
+        write("pkgcmd", 14, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+        std::unique_ptr<TfrmPm21> s = pm22 ? std::make_unique<TfrmPm22>() : std::make_unique<TfrmPm21>();
+        show(*s);
+        const QString hopper = pm22 ? "PM22" : "PM21";
+        prompts.Expect("Dump Bin #A to " + hopper + " ICA Hopper #S... Are you sure?", TMsgResult::Ok);
+        prompts.Expect("Please Select Destination.");
+        QTest::keyClicks(s->cmdExit, "D");
+        EXPECT_EQ(QApplication::focusWidget(), s->cboDest);
+        prompts.VerifyAllShown();
+
+        // PM21 Ground: the plant is told where the line goes.
+        const QString pm = pm22 ? "Pm22" : "PM21";
+        prompts.Expect("Set destination to " + pm + " Ground? .. Are you sure?", TMsgResult::Ok);
+        s->SetDestination(2);
+        EXPECT_EQ(s->StatusBar1->currentMessage(), "Destination is set to " + pm + " Ground.");
+        const TStringListDbf st = read("pkgst14", 1);
+        EXPECT_EQ(DbfInt(st, "MACH_DEST"), 2);
+        EXPECT_EQ(DbfValue(st, "LOG_14"), "T");
+        EXPECT_EQ(DbfValue(st, "LOG_WB"), "F");
+
+        s->cmdExit->setFocus();
+        prompts.Expect("Dump Bin #A to " + hopper + " ICA Hopper #S... Are you sure?", TMsgResult::Ok);
+        QTest::keyClicks(s->cmdExit, "d");
+        prompts.VerifyAllShown();
+        const TStringListDbf cmd = read("pkgcmd", 14);
+        EXPECT_EQ(DbfValue(cmd, "PKG_CMD"), "D");
+        EXPECT_EQ(DbfInt(cmd, "DATA_1"), 0);
+        EXPECT_EQ(DbfInt(cmd, "DATA_2"), pm22 ? 1 : 0);
+    }
+    EXPECT_EQ(gateLogs().size(), 2) << "one Open per dump";
+}
+
+TEST_F(FillerScreens, ASuperSackOfTheRunningBlendIsLoggedAndCleared) {
+    write("pkgst14", 1, "DT_212=0|MACH_DEST=15");
+    write("icass", 5,
+          "ORDER_NO=214777|PROD_CODE=4711|PROD_DESC=Dark Roast WB|SAP_CODE=770310|BLEND_NO=10310|"
+          "BLEND_DESC=Dark Roast|WEIGHT=1500|DAT_E=2026-12-13|TIM_E=805|REF_FRSH=4");
+    Workflow().BlendNo = 10999; // the thousands match
+    TfrmPm21 s;
+    show(s);
+    s.txtSsNo->setText("85");
+    prompts.Expect("Invalid Super Sack Number [1-84]...");
+    s.btnSsTransferClick();
+    s.txtSsNo->setText("5");
+    Workflow().BlendNo = 11310;
+    prompts.Expect("Blend Number does NOT match!");
+    s.btnSsTransferClick();
+    EXPECT_FALSE(s.SackMatched());
+    Workflow().BlendNo = 10999;
+    prompts.Expect("PM21 destination is set to WB.");
+    prompts.Expect("Are you currently dumping this Super Sack? .. Are you sure?", TMsgResult::Ok);
+    s.btnSsTransferClick();
+    prompts.VerifyAllShown();
+    EXPECT_TRUE(s.SackMatched());
+    EXPECT_TRUE(RecordsDelivered());
+    EXPECT_EQ(
+        Rows("select SS_NUM, ORDER_NO, PROD_CODE, PROD_DESC, SAP_CODE, BLEND_NO, BLEND_DESC, WEIGHT, DAT_E, "
+             "TIM_E, WB_DATE is not null from wbss"),
+        QStringList{"5\t214777\t4711\tDark Roast WB\t770310\t10310\tDark Roast\t1500\t2026-12-13\t805\t1"});
+    const TStringListDbf sack = read("icass", 5);
+    EXPECT_EQ(DbfInt(sack, "WEIGHT"), 0);
+    EXPECT_TRUE(DbfValue(sack, "ORDER_NO").isEmpty());
+    EXPECT_EQ(DbfInt(sack, "REF_FRSH"), 5);
+    // A matched sack holds the letters until the next check.
+    prompts.Expect("401 Filler Hopper is Full. Please Empty Hopper...");
+    QTest::keyClicks(s.cmdExit, "e");
+    prompts.VerifyAllShown();
 }
