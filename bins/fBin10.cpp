@@ -106,8 +106,7 @@ void TfrmBin10::RefreshMore(const TStringListDbf&) {
                                 DbfValue(r, QStringLiteral("BLEND_NO")),
                                 DbfValue(r, QStringLiteral("WEIGHT")),
                                 TemperText(DbfInt(r, QStringLiteral("TEMPER")))};
-        for (int c = 0; c < cells.size(); ++c)
-            sgBins->setItem(row, c, new QTableWidgetItem(cells[c]));
+        SetCells(sgBins, row, cells);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -125,6 +126,19 @@ TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& 
     // The keys go to Exit, the one control that takes the focus.
     for (QWidget* w : findChildren<QWidget*>())
         if (w != cmdExit) w->setFocusPolicy(Qt::NoFocus);
+}
+
+void SetCells(QTableWidget* g, int row, const QStringList& cells, bool centred) {
+    for (int c = 0; c < cells.size() && c < g->columnCount(); ++c) {
+        QTableWidgetItem* item = g->item(row, c);
+        if (!item) {
+            item = new QTableWidgetItem(cells[c]);
+            if (centred) item->setTextAlignment(Qt::AlignCenter);
+            g->setItem(row, c, item);
+        } else if (item->text() != cells[c]) {
+            item->setText(cells[c]);
+        }
+    }
 }
 
 void TfrmBinScreen::placeBins(const QVector<QVector<int>>& rows) {

@@ -110,5 +110,10 @@ private:
     std::unique_ptr<TdbfServ> m_server;
 };
 
+class QTableWidget;
+// Writes a row of a screen's grid: cells are made once, then only told a text that
+// changed (the refreshes rewrite hundreds of them every few seconds).
+void SetCells(QTableWidget* grid, int row, const QStringList& cells, bool centred = false);
+
 // Registers the bin screens with the dialog host (TBinScreenRequest, bins/fBins.h).
 void RegisterBinScreenDialogs();

@@ -66,7 +66,6 @@ void TfrmCanline::RefreshMore(const TStringListDbf&) {
                                 DbfValue(r, QStringLiteral("WEIGHT")),
                                 temper != 0 ? QString::asprintf("%d:%.2d", temper / 60, temper % 60)
                                             : DbfValue(r, QStringLiteral("RDY_AT"))};
-        for (int c = 0; c < cells.size(); ++c)
-            sgBins->setItem(k - 10, c, new QTableWidgetItem(cells[c]));
+        SetCells(sgBins, k - 10, cells);
     }
 }

@@ -211,11 +211,7 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
 }
 
 void TfrmPm21::setGrid(QTableWidget* g, int row, const QStringList& cells) {
-    for (int c = 0; c < cells.size() && c < g->columnCount(); ++c) {
-        auto* item = new QTableWidgetItem(cells[c]);
-        item->setTextAlignment(Qt::AlignCenter);
-        g->setItem(row, c, item);
-    }
+    SetCells(g, row, cells, true);
 }
 
 void TfrmPm21::FormShow() {
