@@ -1,5 +1,7 @@
 #include "plantsim.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace plant {
@@ -332,7 +334,49 @@ void TPlantController::finish(const TJob& job, qint64, const char* why) {
               .Add("result", ok ? "done" : "failed"));
 }
 
+void TPlantController::SetLive(const QList<int>& systems, qint64 refillMs) {
+    m_liveSystems = systems;
+    m_refillMs = refillMs;
+    m_lastTemper = m_lastRefill = -1;
+}
+
+void TPlantController::live(qint64 now) {
+    if (m_lastTemper < 0) m_lastTemper = m_lastRefill = now;
+    if (now - m_lastTemper >= 1000) {
+        const int seconds = int((now - m_lastTemper) / 1000);
+        m_lastTemper += qint64(seconds) * 1000;
+        QList<int> records;
+        for (int r = 1; r <= 14; ++r)
+            records << r;
+        for (int r = 61; r <= 64; ++r)
+            records << r;
+        for (int r : records) {
+            int temper = 0, refresh = 0;
+            if (!readInt("roaster", r, "TEMPER", temper) || temper <= 0) continue;
+            readInt("roaster", r, "REF_FRSH", refresh);
+            write("roaster", r, {field("TEMPER", qMax(0, temper - seconds)), field("REF_FRSH", refresh + 1)});
+        }
+    }
+    if (m_refillMs > 0 && now - m_lastRefill >= m_refillMs) {
+        m_lastRefill = now;
+        for (int system : m_liveSystems)
+            for (int r = 1; r <= 8; ++r) {
+                const QByteArray table = binTable(system);
+                int weight = 0, refresh = 0;
+                if (!readInt(table, r, "WEIGHT", weight) || weight > 0) continue;
+                readInt(table, r, "REF_FRSH", refresh);
+                const QByteArray ready = QTime::currentTime().addSecs(1800).toString("hh:mm").toLatin1();
+                if (write(table, r,
+                          {field("WEIGHT", 300 + 25 * (r % 5)), "RDY_AT=" + ready,
+                           field("REF_FRSH", refresh + 1)}))
+                    m_log(line("refilled").Add("table", table).Add("record", r).Add("ready", ready));
+                return; // one bin at a time, as the grinders fill them
+            }
+    }
+}
+
 void TPlantController::Tick(qint64 now) {
+    if (!m_liveSystems.isEmpty() || m_refillMs > 0) live(now);
     const QList<TJob> jobs = m_jobs;
     for (const TJob& j : jobs)
         if (!j.Waiting && j.EndsAt >= 0 && now >= j.EndsAt) finish(j, now, "time");

@@ -58,6 +58,10 @@ public:
 
     // Holding: commands stay in `pkgcmd` untaken, as with a controller that is busy.
     void SetHolding(bool on) { m_holding = on; }
+    // A plant that moves by itself: every second the roaster bins and totes temper (their
+    // TEMPER counts down), and every `refillMs` the first empty grinder bin of these
+    // systems is filled again, ready half an hour later. Tick does it.
+    void SetLive(const QList<int>& systems, qint64 refillMs);
     bool Holding() const { return m_holding; }
     qint64 RunMs() const { return m_runMs; }
     void SetRunMs(qint64 ms) { m_runMs = ms; }
@@ -99,6 +103,11 @@ private:
 
     TPlantTables& m_tables;
     qint64 m_runMs;
+    void live(qint64 now);
+    QList<int> m_liveSystems;
+    qint64 m_refillMs = 0;
+    qint64 m_lastTemper = -1;
+    qint64 m_lastRefill = -1;
     Sink m_log;
     bool m_holding = false;
     TPlantCounts m_counts;

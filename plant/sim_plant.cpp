@@ -249,15 +249,22 @@ int RunPlant(const QStringList& args) {
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("The device's name in the log and the counts."),
                                   QStringLiteral("name"), QStringLiteral("plant"));
-    p.addOptions({host, port, systems, pollMs, runMs, hold, log, control, name});
+    const QCommandLineOption live(QStringLiteral("live"),
+                                  QStringLiteral("A plant that moves by itself: the roaster bins and totes "
+                                                 "temper, and an empty grinder bin is filled again every "
+                                                 "--refill-s."));
+    const QCommandLineOption refillS(QStringLiteral("refill-s"),
+                                     QStringLiteral("With --live, seconds between two refills (30)."),
+                                     QStringLiteral("n"), QStringLiteral("30"));
+    p.addOptions({host, port, systems, pollMs, runMs, hold, log, control, name, live, refillS});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
         return UsageError(
             who, QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().constFirst()));
-    long long portNo = 0, poll = 0, run = 0;
+    long long portNo = 0, poll = 0, run = 0, refill = 0;
     if (!NumberOption(p, port, 1LL, portNo, who) || !NumberOption(p, pollMs, 1LL, poll, who) ||
-        !NumberOption(p, runMs, 0LL, run, who))
+        !NumberOption(p, runMs, 0LL, run, who) || !NumberOption(p, refillS, 1LL, refill, who))
         return 2;
     if (portNo > 65535) return UsageError(who, QStringLiteral("--port %1 is not a TCP port").arg(portNo));
     QList<int> systemList;
@@ -275,6 +282,7 @@ int RunPlant(const QStringList& args) {
     TDbfLink link(hostName, int(portNo));
     plant::TPlantController plantCtl(link, run, [&](const plant::TLogLine& l) { logFile.Write(l); });
     plantCtl.SetHolding(p.isSet(hold));
+    if (p.isSet(live)) plantCtl.SetLive(systemList, refill * 1000);
     QList<QByteArray> systemTexts;
     for (int s : systemList)
         systemTexts << QByteArray::number(s);

@@ -302,6 +302,23 @@ TEST_F(PlantSim, ItsControlHoldsPostsAndReports) {
     EXPECT_EQ(m_sim->Lines(QStringLiteral("end")).constLast().value("why").toString(), "quit");
 }
 
+TEST_F(PlantSim, ALivePlantTempersAndFillsItsBinsAgain) {
+    m_sim.reset();
+    m_sim = std::make_unique<DeviceSim>(QStringLiteral("plant"),
+                                        QStringList{"--port", QString::number(m_server.Port()), "--systems",
+                                                    "3", "--poll-ms", "20", "--live", "--refill-s", "1"},
+                                        DeviceSim::TNoLine{});
+    ASSERT_TRUE(m_sim->Ok());
+    ASSERT_FALSE(m_sim->WaitLine(QStringLiteral("connected")).isEmpty());
+    set({{"roaster", 5, "TEMPER", 3}, {"roaster", 6, "TEMPER", 0}, {"grinder3", 2, "WEIGHT", 0}});
+    const int refresh = value("roaster", 5, "REF_FRSH");
+    EXPECT_TRUE(WaitFor([&] { return value("roaster", 5, "TEMPER") == 0; }, std::chrono::seconds(8)));
+    EXPECT_GT(value("roaster", 5, "REF_FRSH"), refresh) << "each change is marked for the stations";
+    EXPECT_EQ(value("roaster", 6, "TEMPER"), 0) << "a tempered bin stays as it is";
+    EXPECT_TRUE(WaitFor([&] { return value("grinder3", 2, "WEIGHT") > 0; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(text("grinder3", 2, "RDY_AT").trimmed().isEmpty()) << "ready half an hour later";
+}
+
 TEST_F(PlantSim, ItFindsARestartedServerAgainAndStopsCleanlyOnSigterm) {
     const int port = m_server.Port();
     m_server.Stop();
