@@ -5,6 +5,7 @@
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 #include "bins/fBins.h"
+#include "bins/fFlavSacks.h"
 #include "data/uDbfServ.h"
 
 #include <QApplication>
@@ -115,7 +116,6 @@ int TfrmBin10::GateLogMachine() const {
 }
 
 bool TfrmBin10::OwnKey(QChar key) {
-    const QString later = QStringLiteral("%1: this screen is not in this version of the station yet.");
     if (key == u'W') {
         TBinScreenRequest totes;
         totes.Screen = TBinScreen::WholeBeanTotes;
@@ -123,7 +123,10 @@ bool TfrmBin10::OwnKey(QChar key) {
         return true;
     }
     if (key == u'S') {
-        if (Shared().Setup.MachineNo == 10) ShowMessage(later.arg(QStringLiteral("Flavour Super Sacks")));
+        if (Shared().Setup.MachineNo == 10) {
+            TFlavSacksRequest sacks;
+            RunDialog(sacks);
+        }
         return true;
     }
     if (key == u'V') return true; // the vibrate command is system 8's

@@ -6,6 +6,7 @@
 #include "bins/fBin8.h"
 #include "bins/fCanline.h"
 #include "bins/fFlGrBin.h"
+#include "bins/fFlavSacks.h"
 #include "bins/fGlAck.h"
 #include "bins/fGlWb.h"
 #include "bins/fPM22.h"
@@ -82,5 +83,6 @@ bool BinScreenBuilt(TBinScreen screen) {
 void RegisterBinScreenDialogs() {
     RegisterDialog<TBinScreenRequest>(runBinScreen);
     RegisterSingleBinDialog();
+    RegisterFlavSacksDialog();
     RegisterGlBinAckDialog();
 }

@@ -14,6 +14,7 @@
 #include "bins/fBins.h"
 #include "bins/fCanline.h"
 #include "bins/fFlGrBin.h"
+#include "bins/fFlavSacks.h"
 #include "bins/fGlAck.h"
 #include "bins/fGlWb.h"
 #include "bins/fPM22.h"
@@ -292,6 +293,15 @@ TEST_F(BinScreens, TheBin10ScreenShowsRoastersAndBothRowsAndToggles) {
     for (int i = 0; i < 2; ++i)
         key(s, Qt::Key_Tab);
     EXPECT_EQ(s.Selected(), 0) << "from R4 to L1";
+    // W shows the totes, S the flavour super sacks (machine 10 only).
+    ScriptedDialogs dialogs;
+    dialogs.Expect<TBinScreenRequest>([](TBinScreenRequest& r) {
+        EXPECT_EQ(r.Screen, TBinScreen::WholeBeanTotes);
+        return true;
+    });
+    dialogs.Expect<TFlavSacksRequest>([](TFlavSacksRequest&) { return true; });
+    QTest::keyClicks(s.cmdExit, "ws");
+    dialogs.VerifyAllShown();
 }
 
 TEST_F(BinScreens, Machine5TogglesToPm7AndBack) {
