@@ -162,19 +162,8 @@ void TfrmFlavSacks::actClearSuperSackExecute() {
     if (sack <= 0 || !self) return;
     TStringListDbf asRead;
     if (!m_server->ReadRecord(QStringLiteral("icass"), sack, asRead) || !self) return;
-    TStringListDbf changes;
-    DbfAdd(changes, QStringLiteral("ORDER_NO"), QString());
-    DbfAddInt(changes, QStringLiteral("PROD_CODE"), 0);
-    DbfAdd(changes, QStringLiteral("PROD_DESC"), QString());
-    for (const char* f : {"SAP_CODE", "BLEND_NO"})
-        DbfAddInt(changes, QLatin1String(f), 0);
-    DbfAdd(changes, QStringLiteral("BLEND_DESC"), QString());
-    DbfAddInt(changes, QStringLiteral("WEIGHT"), 0);
-    DbfAdd(changes, QStringLiteral("DAT_E"), QString());
-    for (const char* f : {"TIM_E", "MACH_NO"})
-        DbfAddInt(changes, QLatin1String(f), 0);
-    DbfAddInt(changes, QStringLiteral("REF_FRSH"), DbfInt(asRead, QStringLiteral("REF_FRSH")) + 1);
-    if (!WriteFullRecord(*m_server, QStringLiteral("icass"), sack, asRead, changes) || !self) return;
+    if (!WriteFullRecord(*m_server, QStringLiteral("icass"), sack, asRead, EmptiedSack(asRead)) || !self)
+        return;
     ShowMessage(QStringLiteral("Super Sack #%1 is Cleared.").arg(sack));
     if (self) Refresh();
 }

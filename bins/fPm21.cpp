@@ -562,17 +562,5 @@ void TfrmPm21::btnTransferClick() {
     DbfAddInt(filled, QStringLiteral("REF_FRSH"), DbfInt(tote, QStringLiteral("REF_FRSH")) + 1);
     WriteFullRecord(*Server(), QStringLiteral("roaster"), t, tote, filled);
     if (!filler(QStringLiteral("Do you want to clear super sack record? "))) return;
-    TStringListDbf cleared;
-    DbfAdd(cleared, QStringLiteral("ORDER_NO"), QString());
-    DbfAddInt(cleared, QStringLiteral("PROD_CODE"), 0);
-    DbfAdd(cleared, QStringLiteral("PROD_DESC"), QString());
-    for (const char* f : {"SAP_CODE", "BLEND_NO"})
-        DbfAddInt(cleared, QLatin1String(f), 0);
-    DbfAdd(cleared, QStringLiteral("BLEND_DESC"), QString());
-    DbfAddInt(cleared, QStringLiteral("WEIGHT"), 0);
-    DbfAdd(cleared, QStringLiteral("DAT_E"), QString());
-    for (const char* f : {"TIM_E", "MACH_NO"})
-        DbfAddInt(cleared, QLatin1String(f), 0);
-    DbfAddInt(cleared, QStringLiteral("REF_FRSH"), DbfInt(sack, QStringLiteral("REF_FRSH")) + 1);
-    WriteFullRecord(*Server(), QStringLiteral("icass"), s, sack, cleared);
+    WriteFullRecord(*Server(), QStringLiteral("icass"), s, sack, EmptiedSack(sack));
 }

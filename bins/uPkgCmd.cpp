@@ -200,3 +200,19 @@ QString BinStatusText(const TStringListDbf& bin, int pmStep, int pmStart, int bi
     const QString ready = DbfValue(bin, QStringLiteral("RDY_AT")).trimmed();
     return ready.isEmpty() ? QStringLiteral("Ready") : DbfValue(bin, QStringLiteral("RDY_AT"));
 }
+
+TStringListDbf EmptiedSack(const TStringListDbf& asRead) {
+    TStringListDbf c;
+    DbfAdd(c, QStringLiteral("ORDER_NO"), QString());
+    DbfAddInt(c, QStringLiteral("PROD_CODE"), 0);
+    DbfAdd(c, QStringLiteral("PROD_DESC"), QString());
+    DbfAddInt(c, QStringLiteral("SAP_CODE"), 0);
+    DbfAddInt(c, QStringLiteral("BLEND_NO"), 0);
+    DbfAdd(c, QStringLiteral("BLEND_DESC"), QString());
+    DbfAddInt(c, QStringLiteral("WEIGHT"), 0);
+    DbfAdd(c, QStringLiteral("DAT_E"), QString());
+    DbfAddInt(c, QStringLiteral("TIM_E"), 0);
+    DbfAddInt(c, QStringLiteral("MACH_NO"), 0);
+    DbfAddInt(c, QStringLiteral("REF_FRSH"), DbfInt(asRead, QStringLiteral("REF_FRSH")) + 1);
+    return c;
+}

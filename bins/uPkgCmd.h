@@ -140,6 +140,11 @@ TStringListDbf FullRecord(const TStringListDbf& asRead, const TStringListDbf& ch
 bool WriteFullRecord(TdbfServ& server, const QString& table, int record, const TStringListDbf& asRead,
                      const TStringListDbf& changes);
 
+// The changes that empty a super sack's `icass` record (a tote took it, or it was
+// cleared): its order, product, blend, weight, date, time and machine, and REF_FRSH
+// one up from the record as read.
+TStringListDbf EmptiedSack(const TStringListDbf& asRead);
+
 // ---- Plant status fields ---------------------------------------------------------------
 
 // The side fields of `pkgstat` end in the side's digit: PMSTEP1 for side 0.
