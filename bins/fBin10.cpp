@@ -134,6 +134,8 @@ bool TfrmBin10::OwnKey(QChar key) {
 }
 
 void TfrmBin10::btnToggleClick() {
+    if (Defer([this] { btnToggleClick(); })) return;
+    TTalk talk(this);
     const bool toSystem3 = m_layout.System == 4;
     // The station works as the other machine from now on, this screen closed or not.
     Shared().Setup.MachineNo = toSystem3 ? 5 : 7;

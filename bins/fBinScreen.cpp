@@ -184,16 +184,43 @@ void TfrmBinScreen::SelectBin(int index) {
     }
 }
 
-void TfrmBinScreen::Timer1Timer() {
-    Timer1->stop();
-    if (m_server->IsDbfConnected()) {
-        Timer1->setInterval(kLongMs);
-        RefreshBins();
-    } else {
-        Timer1->setInterval(m_shortMs);
+TfrmBinScreen::TTalk::TTalk(TfrmBinScreen* screen)
+    : m_screen(screen), m_timerWasActive(screen->Timer1->isActive()), m_outer(!screen->m_talking) {
+    screen->Timer1->stop();
+    screen->m_talking = true;
+}
+
+TfrmBinScreen::TTalk::~TTalk() {
+    if (!m_screen || !m_outer) return;
+    TfrmBinScreen* s = m_screen;
+    s->m_talking = false;
+    if (m_timerWasActive && s->isVisible()) s->Timer1->start();
+    // What came meanwhile, in the order it came; each may talk again.
+    const QVector<std::function<void()>> later = std::exchange(s->m_deferred, {});
+    for (const auto& f : later) {
+        if (!m_screen) return;
+        f();
     }
-    // A refresh waits on the server and dispatches meanwhile: the screen may be closing.
-    if (isVisible()) Timer1->start();
+}
+
+bool TfrmBinScreen::Defer(std::function<void()> later) {
+    if (!m_talking) return false;
+    m_deferred << std::move(later);
+    return true;
+}
+
+void TfrmBinScreen::Timer1Timer() {
+    QPointer<TfrmBinScreen> self(this);
+    Timer1->stop();
+    const bool connected = m_server->IsDbfConnected();
+    Timer1->setInterval(connected ? kLongMs : m_shortMs);
+    // The next tick is counted from the end of this one.
+    Timer1->start();
+    if (connected) {
+        TTalk talk(this);
+        RefreshBins();
+    }
+    if (self && !isVisible()) Timer1->stop();
 }
 
 void TfrmBinScreen::RefreshBins() {
@@ -204,14 +231,19 @@ void TfrmBinScreen::RefreshBins() {
         m_lastRef);
     if (!self) return;
     TStringListDbf pkgstat;
-    if (!m_server->ReadRecord(QStringLiteral("pkgstat"), system, pkgstat) || !self) return;
+    // The totes have no dump fields: their view reads only its own records.
+    if (!m_layout.TemperStatus &&
+        (!m_server->ReadRecord(QStringLiteral("pkgstat"), system, pkgstat) || !self))
+        return;
     RefreshMore(pkgstat);
     if (!self || m_layout.Bins.isEmpty()) return;
     TStringListDbf first;
     if (!m_server->ReadRecord(m_layout.BinTable, m_layout.Bins.front().Record, first) || !self) return;
     const int machine = Shared().Setup.MachineNo;
     for (int i = 0; i < m_layout.Bins.size(); ++i) {
-        const TBinPlace& place = m_layout.Bins[i];
+        // A copy: the layout may change while the reads below wait (the PM 5/7 toggle).
+        if (i >= m_layout.Bins.size() || i >= Bins.size()) return;
+        const TBinPlace place = m_layout.Bins[i];
         TStringListDbf bin;
         if (i == 0)
             bin = first;
@@ -287,27 +319,31 @@ QString TfrmBinScreen::readyAt(const TBinPlace& place) {
     return DbfValue(bin, QStringLiteral("RDY_AT"));
 }
 
-void TfrmBinScreen::gateLog(bool open) {
+void TfrmBinScreen::gateLog(bool open, int selected) {
     if (!m_commands.GateLog) return;
     const QString initials = Workflow().OperatorInitials.left(2).toUpper();
     // Only an operator's gates are logged.
     if (initials.size() < 2) return;
-    const TBinPlace place = m_layout.Bins.value(m_selected);
+    const TBinPlace place = m_layout.Bins.value(selected);
     TActionSave log;
     log.Machine = GateLogMachine();
     log.Product = Workflow().CurrentSpec.ProdCode;
     log.OpInit = initials;
     bool ok = false;
-    const int blend = Bins[m_selected].BlendNo->text().trimmed().toInt(&ok);
+    const int blend = Bins[selected].BlendNo->text().trimmed().toInt(&ok);
     log.SaveGateLog(place.Position, open ? 1 : 0, readyAt(place), ok ? blend : 0);
 }
 
 void TfrmBinScreen::KeyCommand(QChar key) {
     if (Bins.isEmpty()) return;
+    if (Defer([this, key] { KeyCommand(key); })) return;
     const QChar k = key.toUpper();
+    TTalk talk(this);
     if (OwnKey(k)) return;
     QPointer<TfrmBinScreen> self(this);
-    const TBinPlace place = m_layout.Bins.value(m_selected);
+    // The bin asked about is the one commanded and logged, whatever Tab does meanwhile.
+    const int selected = m_selected;
+    const TBinPlace place = m_layout.Bins.value(selected);
     const int system = m_layout.System;
     if (k == u'D' && m_commands.Dump) {
         if (!VeriAct(QStringLiteral("Dump this Bin to Packaging"))) return;
@@ -315,16 +351,19 @@ void TfrmBinScreen::KeyCommand(QChar key) {
             ShowMessage(QStringLiteral("Start Change Over before opening/closing the gate."));
             return;
         }
-        SendCmd(*m_server, Timer1, PkgCmd::DumpBin(system, place.Gate));
-        if (self) gateLog(true);
+        const TPkgCmdResult sent = SendCmd(*m_server, Timer1, PkgCmd::DumpBin(system, place.Gate));
+        if (self && sent == TPkgCmdResult::Queued) gateLog(true, selected);
     } else if (k == u'A' && m_commands.Close) {
+        TPkgCmdResult sent = TPkgCmdResult::Queued;
         if (VeriAct(m_commands.CloseQuestion))
-            SendCmd(*m_server, Timer1, PkgCmd::CloseDumpGate(system, place.Gate));
-        if (self) gateLog(false);
+            sent = SendCmd(*m_server, Timer1, PkgCmd::CloseDumpGate(system, place.Gate));
+        // Logged whether the operator confirmed or not, as the plant keeps it; not when
+        // a confirmed command did not reach the plant.
+        if (self && sent == TPkgCmdResult::Queued) gateLog(false, selected);
     } else if (k == u'E' && m_commands.End) {
         if (!m_commands.EndQuestion.isEmpty() && !VeriAct(m_commands.EndQuestion)) return;
-        SendCmd(*m_server, Timer1, PkgCmd::EndDump(system, place.Gate));
-        if (self) gateLog(false);
+        const TPkgCmdResult sent = SendCmd(*m_server, Timer1, PkgCmd::EndDump(system, place.Gate));
+        if (self && sent == TPkgCmdResult::Queued) gateLog(false, selected);
     } else if (k == u'V' && m_commands.Vibrate && system == 8) {
         SendCmd(*m_server, Timer1, PkgCmd::VibrateBin(system, place.Gate));
     }

@@ -8,8 +8,10 @@
 #include "bins/uBinView.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -98,13 +100,34 @@ protected:
     int m_selected = 0;
     // The selected bin's shape is lime; without shapes only the labels turn red.
     bool m_shapes = false;
+    bool m_talking = false;
+    QVector<std::function<void()>> m_deferred;
+
+    // The screen's DBF client takes one request at a time, and its waits let keys and
+    // clicks through: what the operator asks while the screen talks to the plant (a
+    // refresh, a command) is done right after, never refused half-way. A TTalk holds
+    // the refresh timer and marks the screen busy for its lifetime.
+    class TTalk {
+    public:
+        explicit TTalk(TfrmBinScreen* screen);
+        ~TTalk();
+        TTalk(const TTalk&) = delete;
+        TTalk& operator=(const TTalk&) = delete;
+
+    private:
+        QPointer<TfrmBinScreen> m_screen;
+        bool m_timerWasActive;
+        bool m_outer;
+    };
+    // True when the screen is talking to the plant: `later` then runs when it is done.
+    bool Defer(std::function<void()> later);
 
     // Puts the bins into the grid: `rows` lists each line's bins (layout indexes).
     void placeBins(const QVector<QVector<int>>& rows);
     void setTitle(const QString& title) { setWindowTitle(title); }
 
 private:
-    void gateLog(bool open);
+    void gateLog(bool open, int selected);
     QString readyAt(const TBinPlace& place);
 
     std::unique_ptr<TdbfServ> m_server;

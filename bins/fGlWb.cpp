@@ -9,6 +9,7 @@ TfrmGlWb::TfrmGlWb(QWidget* parent) : TfrmBinScreen(TBinScreen::WholeBeanTotes, 
     setObjectName(QStringLiteral("frmGlWb"));
     setTitle(QStringLiteral("WHOLE BEAN TOTES"));
     lblSysNum->setObjectName(QStringLiteral("lblSys"));
+    cmdExit->setObjectName(QStringLiteral("btnExit"));
     lblErrorMsg->setText(QStringLiteral("Error Messages:"));
     lblInstructions->setText(QStringLiteral("Tab-Bin"));
     m_shapes = true;

@@ -255,8 +255,9 @@ void TfrmPm21::RefreshBins() {
         dbf, [this](const QString& t) { txtErrorMsg->setText(t); }, kSystem, kPkgErrInfix, m_lastRef);
     if (!self) return;
     TStringListDbf st;
-    dbf.ReadRecord(QStringLiteral("pkgst14"), 1, st);
-    if (!self) return;
+    // Without the line's state nothing below can be told: the screen stays as it was,
+    // its keys held or free as the last refresh left them.
+    if (!dbf.ReadRecord(QStringLiteral("pkgst14"), 1, st) || !self) return;
     const int step = DbfInt(st, QStringLiteral("STEP"));
     const int src = DbfInt(st, QStringLiteral("SRC_BIN"));
     const int dest = DbfInt(st, QStringLiteral("DEST_BIN"));
@@ -270,7 +271,7 @@ void TfrmPm21::RefreshBins() {
     for (int r = 1; r <= 3; ++r) {
         TStringListDbf b;
         dbf.ReadRecord(QStringLiteral("grinder7"), r, b);
-        if (!self) return;
+        if (!self || !dbf.IsDbfConnected()) return;
         QString status;
         if (step > 0 && r == src + 1)
             status = QStringLiteral("ICA Dump");
@@ -294,7 +295,7 @@ void TfrmPm21::RefreshBins() {
     for (int n = 0; n < 3; ++n) {
         TStringListDbf b;
         dbf.ReadRecord(QStringLiteral("grindr14"), n + 1, b);
-        if (!self) return;
+        if (!self || !dbf.IsDbfConnected()) return;
         TFillerLabels& f = Filler[n];
         f.Description->setText(DbfValue(b, QStringLiteral("BLEND_DESC")));
         f.BlendNo->setText(DbfValue(b, QStringLiteral("BLEND_NO")));
@@ -320,7 +321,7 @@ void TfrmPm21::RefreshBins() {
     for (int k = 1; k <= kSacks; ++k) {
         TStringListDbf s;
         dbf.ReadRecord(QStringLiteral("icass"), k, s);
-        if (!self) return;
+        if (!self || !dbf.IsDbfConnected()) return;
         setGrid(sgSacks, k - 1,
                 {QString::number(k), DbfValue(s, QStringLiteral("ORDER_NO")),
                  DbfValue(s, QStringLiteral("PROD_CODE")), DbfValue(s, QStringLiteral("PROD_DESC")),
@@ -330,34 +331,48 @@ void TfrmPm21::RefreshBins() {
     for (int t = 61; t <= 64; ++t) {
         TStringListDbf r;
         dbf.ReadRecord(QStringLiteral("roaster"), t, r);
-        if (!self) return;
+        if (!self || !dbf.IsDbfConnected()) return;
         setGrid(sgTote, t - 61,
                 {QString::number(t), DbfValue(r, QStringLiteral("BLEND_NO")),
                  DbfValue(r, QStringLiteral("BLEND_DESC")), DbfValue(r, QStringLiteral("WEIGHT"))});
     }
 }
 
-void TfrmPm21::gateLog(bool open) {
+void TfrmPm21::gateLog(bool open, int selected) {
     const QString initials = Workflow().OperatorInitials.left(2).toUpper();
     if (initials.size() < 2) return;
     TStringListDbf bin;
-    Server()->ReadRecord(QStringLiteral("grindr14"), m_fillerSelected, bin);
+    Server()->ReadRecord(QStringLiteral("grindr14"), selected, bin);
     TActionSave log;
     log.Machine = Shared().Setup.MachineNo;
     log.Product = Workflow().CurrentSpec.ProdCode;
     log.OpInit = initials;
     bool ok = false;
-    const int blend = Filler[m_fillerSelected - 1].BlendNo->text().trimmed().toInt(&ok);
-    log.SaveGateLog(m_fillerSelected, open ? 1 : 0, DbfValue(bin, QStringLiteral("RDY_AT")), ok ? blend : 0);
+    const int blend = Filler[selected - 1].BlendNo->text().trimmed().toInt(&ok);
+    log.SaveGateLog(selected, open ? 1 : 0, DbfValue(bin, QStringLiteral("RDY_AT")), ok ? blend : 0);
+}
+
+bool TfrmPm21::written(bool ok, const QString& what) {
+    if (!ok)
+        ShowMessageBox(
+            QStringLiteral("%1 was NOT saved: the DBF server did not take it. Check its link, then try "
+                           "again.")
+                .arg(what),
+            TMsgKind::Error, TMsgButtons::Ok);
+    return ok;
 }
 
 void TfrmPm21::KeyCommand(QChar key) {
+    if (Defer([this, key] { KeyCommand(key); })) return;
+    TTalk talk(this);
     if (!m_hopperReady || m_sackMatched) {
         ShowMessage(QStringLiteral("401 Filler Hopper is Full. Please Empty Hopper..."));
         return;
     }
     QPointer<TfrmPm21> self(this);
-    const int ab = m_fillerSelected - 1;
+    // The bin asked about is the one commanded and logged, whatever Tab does meanwhile.
+    const int selected = m_fillerSelected;
+    const int ab = selected - 1;
     const QString letter = binLetter();
     switch (key.toUpper().unicode()) {
     case 'F':
@@ -393,21 +408,22 @@ void TfrmPm21::KeyCommand(QChar key) {
             cboDest->setFocus();
             ShowMessage(QStringLiteral("Please Select Destination."));
         } else {
-            SendCmd(*Server(), Timer1, PkgCmd::FillerDump(ab, m_pm22));
-            if (self) gateLog(true);
+            if (SendCmd(*Server(), Timer1, PkgCmd::FillerDump(ab, m_pm22)) == TPkgCmdResult::Queued && self)
+                gateLog(true, selected);
         }
         break;
     case 'C':
         if (!filler(QStringLiteral("Cancel Dump."))) return;
-        SendCmd(*Server(), Timer1, PkgCmd::CancelFillerDump(ab));
-        if (self) gateLog(false);
+        if (SendCmd(*Server(), Timer1, PkgCmd::CancelFillerDump(ab)) == TPkgCmdResult::Queued && self)
+            gateLog(false, selected);
         break;
     case 'E':
         if (!filler(QStringLiteral("End Dump and Empty bin #%1.").arg(letter))) return;
         SendCmd(*Server(), Timer1, PkgCmd::EndFillerDump(ab));
         break;
     case 'L':
-        if (filler(QStringLiteral("Do you want to CLEAR Bin #%1 information?").arg(letter))) clearFillerBin();
+        if (filler(QStringLiteral("Do you want to CLEAR Bin #%1 information?").arg(letter)) && self)
+            clearFillerBin(selected);
         break;
     case 'T':
         clear401Bin();
@@ -417,14 +433,17 @@ void TfrmPm21::KeyCommand(QChar key) {
     }
 }
 
-void TfrmPm21::clearFillerBin() {
+void TfrmPm21::clearFillerBin(int bin) {
     TStringListDbf asRead;
-    if (!Server()->ReadRecord(QStringLiteral("grindr14"), m_fillerSelected, asRead)) return;
+    if (!written(Server()->ReadRecord(QStringLiteral("grindr14"), bin, asRead),
+                 QStringLiteral("The clearing of the bin")))
+        return;
     TStringListDbf changes;
     for (const char* f : {"BLEND_DESC", "BLEND_NO", "WEIGHT", "GRIND_NO", "RDY_AT", "INITIALS"})
         DbfAdd(changes, QLatin1String(f), QString());
     DbfAddInt(changes, QStringLiteral("REF_FRSH"), DbfInt(asRead, QStringLiteral("REF_FRSH")) + 1);
-    WriteFullRecord(*Server(), QStringLiteral("grindr14"), m_fillerSelected, asRead, changes);
+    written(WriteFullRecord(*Server(), QStringLiteral("grindr14"), bin, asRead, changes),
+            QStringLiteral("The clearing of the bin"));
 }
 
 void TfrmPm21::clear401Bin() {
@@ -432,16 +451,22 @@ void TfrmPm21::clear401Bin() {
     const int r = AskBin() + 1;
     if (!self) return;
     TStringListDbf asRead;
-    Server()->ReadRecord(QStringLiteral("grinder7"), r, asRead);
-    if (!self || !filler(QStringLiteral("Clear information on 401 bin %1").arg(r)) || !self) return;
+    // A record not read is not written back: the write would carry the cleared fields alone.
+    if (!written(Server()->ReadRecord(QStringLiteral("grinder7"), r, asRead),
+                 QStringLiteral("The clearing of the bin")) ||
+        !self || !filler(QStringLiteral("Clear information on 401 bin %1").arg(r)) || !self)
+        return;
     TStringListDbf changes;
     for (const char* f : {"BLEND_DESC", "BLEND_NO", "WEIGHT", "GRIND_NO", "RBIN_NO", "RDY_AT", "INITIALS"})
         DbfAdd(changes, QLatin1String(f), QString());
     DbfAddInt(changes, QStringLiteral("REF_FRSH"), DbfInt(asRead, QStringLiteral("REF_FRSH")) + 1);
-    WriteFullRecord(*Server(), QStringLiteral("grinder7"), r, asRead, changes);
+    written(WriteFullRecord(*Server(), QStringLiteral("grinder7"), r, asRead, changes),
+            QStringLiteral("The clearing of the bin"));
 }
 
 void TfrmPm21::cboDestChange(int index) {
+    if (Defer([this, index] { cboDestChange(index); })) return;
+    TTalk talk(this);
     if (!filler(QStringLiteral("Change Destination? "))) {
         // Not changed: the box shows the destination that stands.
         cboDest->setCurrentIndex(m_destination);
@@ -462,16 +487,20 @@ void TfrmPm21::SetDestination(int k) {
         return;
     }
     TStringListDbf asRead;
-    Server()->ReadRecord(QStringLiteral("pkgst14"), 1, asRead);
     TStringListDbf changes;
     DbfAddInt(changes, QStringLiteral("MACH_DEST"), d.MachDest);
     DbfAddBool(changes, QStringLiteral("LOG_14"), d.Log14);
     DbfAddBool(changes, QStringLiteral("LOG_WB"), d.LogWb);
-    WriteFullRecord(*Server(), QStringLiteral("pkgst14"), 1, asRead, changes);
-    m_destinationSet = true;
+    // The destination is set only when the plant has it.
+    m_destinationSet = written(Server()->ReadRecord(QStringLiteral("pkgst14"), 1, asRead) &&
+                                   WriteFullRecord(*Server(), QStringLiteral("pkgst14"), 1, asRead, changes),
+                               QStringLiteral("The destination"));
+    if (!m_destinationSet) StatusBar1->clearMessage();
 }
 
 void TfrmPm21::btnSsTransferClick() {
+    if (Defer([this] { btnSsTransferClick(); })) return;
+    TTalk talk(this);
     m_sackMatched = false;
     bool ok = false;
     int n = txtSsNo->text().trimmed().toInt(&ok);
@@ -481,7 +510,9 @@ void TfrmPm21::btnSsTransferClick() {
         return;
     }
     TStringListDbf sack;
-    Server()->ReadRecord(QStringLiteral("icass"), n, sack);
+    if (!written(Server()->ReadRecord(QStringLiteral("icass"), n, sack),
+                 QStringLiteral("The super sack check")))
+        return;
     if (DbfInt(sack, QStringLiteral("BLEND_NO")) / 1000 != Workflow().BlendNo / 1000) {
         ShowMessage(QStringLiteral("Blend Number does NOT match!"));
         return;
@@ -532,17 +563,23 @@ void TfrmPm21::btnSsTransferClick() {
     for (const char* f : {"SAP_CODE", "PROD_CODE"})
         DbfAddInt(changes, QLatin1String(f), 0);
     DbfAdd(changes, QStringLiteral("PROD_DESC"), QString());
-    WriteFullRecord(*Server(), QStringLiteral("icass"), n, sack, changes);
+    written(WriteFullRecord(*Server(), QStringLiteral("icass"), n, sack, changes),
+            QStringLiteral("The clearing of the super sack"));
 }
 
 void TfrmPm21::btnTransferClick() {
+    if (Defer([this] { btnTransferClick(); })) return;
+    TTalk talk(this);
     bool ok = false;
     const int t = cboTote->currentText().toInt();
     int s = txtSacks->text().trimmed().toInt(&ok);
     if (!ok) s = 0;
     TStringListDbf sack, tote;
-    Server()->ReadRecord(QStringLiteral("icass"), s, sack);
-    Server()->ReadRecord(QStringLiteral("roaster"), t, tote);
+    if (cboTote->currentIndex() >= 0 && s > 0 &&
+        !written(Server()->ReadRecord(QStringLiteral("icass"), s, sack) &&
+                     Server()->ReadRecord(QStringLiteral("roaster"), t, tote),
+                 QStringLiteral("The transfer")))
+        return;
     if (cboTote->currentIndex() < 0 || s <= 0) {
         ShowMessage(QStringLiteral("Please select Tote [61-64] or Enter Super Sack Number..."));
         return;
@@ -560,7 +597,11 @@ void TfrmPm21::btnTransferClick() {
     DbfAdd(filled, QStringLiteral("BLEND_DESC"), DbfValue(sack, QStringLiteral("BLEND_DESC")));
     DbfAddInt(filled, QStringLiteral("WEIGHT"), DbfInt(sack, QStringLiteral("WEIGHT")));
     DbfAddInt(filled, QStringLiteral("REF_FRSH"), DbfInt(tote, QStringLiteral("REF_FRSH")) + 1);
-    WriteFullRecord(*Server(), QStringLiteral("roaster"), t, tote, filled);
+    // The sack is offered for clearing only once the tote holds its coffee.
+    if (!written(WriteFullRecord(*Server(), QStringLiteral("roaster"), t, tote, filled),
+                 QStringLiteral("The transfer")))
+        return;
     if (!filler(QStringLiteral("Do you want to clear super sack record? "))) return;
-    WriteFullRecord(*Server(), QStringLiteral("icass"), s, sack, EmptiedSack(sack));
+    written(WriteFullRecord(*Server(), QStringLiteral("icass"), s, sack, EmptiedSack(sack)),
+            QStringLiteral("The clearing of the super sack"));
 }

@@ -59,8 +59,10 @@ private:
     QString pm() const { return m_pm22 ? QStringLiteral("Pm22") : QStringLiteral("PM21"); }
     QString binLetter() const { return m_fillerSelected == 1 ? QStringLiteral("A") : QStringLiteral("B"); }
     void selectFiller(int n);
-    void gateLog(bool open);
-    void clearFillerBin();
+    void gateLog(bool open, int selected);
+    // A write the plant's server did not take is said; true when it took it.
+    bool written(bool ok, const QString& what);
+    void clearFillerBin(int bin);
     void clear401Bin();
     void setGrid(QTableWidget* grid, int row, const QStringList& cells);
 

@@ -79,6 +79,7 @@ TBinLayout BinLayout(TBinScreen screen, int machine) {
                 b.Names = QString::number(n + 4);
                 b.ShapeName = QStringLiteral("shpBin%1").arg(n + 4);
                 b.Record = n + 4;
+                b.Position = n + 4; // its gate log names bins 5..8
                 b.Bit = n + 3;
                 b.Gate = n + 3;
                 b.ReadyAtRecord = n + 4;

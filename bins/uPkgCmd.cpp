@@ -81,21 +81,29 @@ TPkgCmdResult QueuePkgCmd(TdbfServ& server, const QString& command, int position
     DbfAddInt(fields, QStringLiteral("DATA_2"), data2);
     DbfAddInt(fields, QStringLiteral("DATA_3"), data3);
     DbfAdd(fields, kPkgCmd, command);
-    // A write that timed out may still have reached the server; then the command is
-    // pending and the next attempt meets the busy rule, never a second copy.
-    if (!server.WriteRecord(kPkgCmdTable, system, fields)) {
-        qCWarning(lcBins) << "pkgcmd" << system << "could not be written; command" << command << "not sent";
-        return TPkgCmdResult::NotSent;
-    }
+    const bool wrote = server.WriteRecord(kPkgCmdTable, system, fields);
     // Two stations of one system can both find the record free and both write it: the
     // later write wins. Reading it back tells this station whether its command is the
-    // one standing (or already taken by the controller, which empties it).
+    // one standing (or already taken by the controller, which empties it). A write
+    // whose answer was lost may still have reached the server: the read tells that too.
     TStringListDbf after;
-    if (server.ReadRecord(kPkgCmdTable, system, after)) {
+    if (!server.ReadRecord(kPkgCmdTable, system, after)) {
+        if (!wrote) {
+            qCWarning(lcBins) << "pkgcmd" << system << "could not be written; command" << command
+                              << "not sent";
+            return TPkgCmdResult::NotSent;
+        }
+    } else {
         const QString standing = DbfValue(after, kPkgCmd).trimmed();
-        if (!standing.isEmpty() &&
-            (standing != command || DbfInt(after, QStringLiteral("DATA_1")) != position + 4 * block ||
-             DbfInt(after, QStringLiteral("DATA_2")) != data2)) {
+        const bool ours = standing == command &&
+                          DbfInt(after, QStringLiteral("DATA_1")) == position + 4 * block &&
+                          DbfInt(after, QStringLiteral("DATA_2")) == data2;
+        if (!wrote && !ours) {
+            qCWarning(lcBins) << "pkgcmd" << system << "could not be written; command" << command
+                              << "not sent";
+            return TPkgCmdResult::NotSent;
+        }
+        if (wrote && !standing.isEmpty() && !ours) {
             qCWarning(lcBins) << "pkgcmd" << system << "now holds" << standing
                               << DbfInt(after, QStringLiteral("DATA_1"))
                               << DbfInt(after, QStringLiteral("DATA_2")) << "in place of" << command

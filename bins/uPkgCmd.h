@@ -97,12 +97,13 @@ inline const QString kPkgCmdBusy = QStringLiteral("Still processing the last com
 // The command went nowhere: the operator must not think it is on its way.
 inline const QString kPkgCmdNotSent =
     QStringLiteral("The command was not sent to the plant controller.\n\n"
-                   "The DBF server did not answer: check its link on the main window and the "
-                   "[DBF Server] section of the settings file, then try again.");
+                   "The DBF server did not answer: check its link on the main window and the DBF server "
+                   "settings, then try again.");
 
-inline const QString kPkgCmdOverwritten = QStringLiteral(
-    "The command was NOT sent: another station sent a command for this system at the same "
-    "moment, and the plant controller takes that one.\n\nWait until it is done, then try again.");
+inline const QString kPkgCmdOverwritten =
+    QStringLiteral("The command was NOT sent: another station sent a command for this system at the same "
+                   "moment, and the plant controller takes that one.\n\nLook at the bins first: when they do "
+                   "not show this command under way, send it again once the other is done.");
 
 // The screens' way to send: the refresh timer is held while the queue record is read
 // and written (so no refresh runs between the two requests), then runs again if it

@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ TEST(BinLayouts, EachScreenFindsItsBinsWhereThePlantKeepsThem) {
     EXPECT_EQ(BinLayout(S::Bin10, 10).FirstRoaster, 8);
     EXPECT_TRUE(BinLayout(S::Bins, 15).FlavourDescriptions) << "system 8 names bins by flavour";
     EXPECT_FALSE(BinLayout(S::Bin8, 8).FlavourDescriptions);
+    EXPECT_EQ(BinLayout(S::Bin8, 8).Bins[0].Position, 5) << "machine 8's gate log names bins 5..8";
 }
 
 TEST(BinLayouts, TemperAndWhatABinShows) {
@@ -238,12 +240,33 @@ TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
     prompts.Expect(kPkgCmdBusy);
     QTest::keyClicks(s.cmdExit, "e");
     prompts.VerifyAllShown();
+    // A cancelled close is logged, as the plant keeps it; a command refused as busy is not.
     EXPECT_EQ(gateLogs(),
-              (QStringList{"12\t512\t3\t10302\tOpen\t10:45\tJD", "12\t512\t3\t10302\tClose\t10:45\tJD",
-                           "12\t512\t3\t10302\tClose\t10:45\tJD"}));
+              (QStringList{"12\t512\t3\t10302\tOpen\t10:45\tJD", "12\t512\t3\t10302\tClose\t10:45\tJD"}));
     // V vibrates only system 8's bins.
     QTest::keyClicks(s.cmdExit, "v");
     EXPECT_EQ(DbfValue(read("pkgcmd", 6), "DATA_2"), "2") << "nothing sent";
+}
+
+TEST_F(BinScreens, AKeyPressedWhileTheScreenRefreshesIsDoneAfterIt) {
+    Shared().Setup.MachineNo = 11;
+    write("pkgcmd", 6, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
+    TfrmBins s;
+    show(s);
+    ASSERT_TRUE(WaitFor([&] { return s.Server()->IsDbfConnected(); }));
+    // E arrives while the refresh waits for the server's first answer.
+    bool pressedDuringRefresh = false;
+    QTimer::singleShot(0, &s, [&] {
+        pressedDuringRefresh = true;
+        QTest::keyClicks(s.cmdExit, "e");
+    });
+    s.Timer1Timer();
+    ASSERT_TRUE(pressedDuringRefresh);
+    prompts.VerifyAllShown(); // no "not sent"
+    const TStringListDbf cmd = read("pkgcmd", 6);
+    EXPECT_EQ(DbfValue(cmd, "PKG_CMD"), "V") << "sent once the refresh was done";
+    EXPECT_EQ(DbfInt(cmd, "DATA_2"), 0);
+    EXPECT_EQ(gateLogs().size(), 1);
 }
 
 TEST_F(BinScreens, NoProductNoDumpAndNoOperatorNoGateLog) {
