@@ -137,7 +137,9 @@ QString ReadWebServerHost() {
 
 TFillerDbfEndpoint ReadFillerDbfEndpoint() {
     const TSite site = readSite();
-    return {site.DbfServerHost, site.FillerDbfPort};
+    // A port that is no port is the plant's own, never the station's [DBF Server] one.
+    const int port = site.FillerDbfPort > 0 && site.FillerDbfPort <= 65535 ? site.FillerDbfPort : 6061;
+    return {site.DbfServerHost, port};
 }
 
 QString ReadPlcGateway() {

@@ -118,6 +118,13 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
         shape->setFrameShape(QFrame::Box);
         shape->setAutoFillBackground(true);
         f.Shape = shape;
+        f.Top = nullptr;
+        if (n < 2) {
+            f.Top = new QFrame(shape);
+            f.Top->setObjectName(n == 0 ? QStringLiteral("topA") : QStringLiteral("topB"));
+            f.Top->setFixedHeight(8);
+            f.Top->setAutoFillBackground(true);
+        }
         auto* fl = new QGridLayout(shape);
         const QString no = QString::number(n + 1);
         QLabel* cap = NamedLabel(shape, "", 14);
@@ -137,9 +144,10 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
         f.GrindNo = label("txtGrindNo");
         f.LastDump = label("lblLastDump");
         f.Level = label("lblLevel");
-        fl->addWidget(cap, 0, 0);
-        fl->addWidget(f.Level, 0, 1);
-        int r = 1;
+        if (f.Top) fl->addWidget(f.Top, 0, 0, 1, 2);
+        fl->addWidget(cap, 1, 0);
+        fl->addWidget(f.Level, 1, 1);
+        int r = 2;
         for (QLabel* l : {f.Description, f.BlendNo, f.Weight, f.TimeStat, f.GrindNo, f.LastDump})
             fl->addWidget(l, r++, 0, 1, 2);
         gl->addWidget(shape, 1, n);
@@ -237,9 +245,12 @@ void TfrmPm21::selectFiller(int n) {
         for (QLabel* l : {Filler[i].Description, Filler[i].BlendNo, Filler[i].Weight, Filler[i].TimeStat,
                           Filler[i].GrindNo})
             paint(l, on ? PlantColour::Red : PlantColour::Black);
-        QPalette p = Filler[i].Shape->palette();
-        p.setColor(QPalette::Window, on ? PlantColour::Lime : palette().color(QPalette::Highlight));
-        Filler[i].Shape->setPalette(p);
+        // The other bin in the colour of a window's border: quiet beside the lime one.
+        for (QFrame* shape : {Filler[i].Shape, Filler[i].Top}) {
+            QPalette p = shape->palette();
+            p.setColor(QPalette::Window, on ? PlantColour::Lime : palette().color(QPalette::Mid));
+            shape->setPalette(p);
+        }
     }
 }
 

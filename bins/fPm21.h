@@ -24,6 +24,7 @@ public:
     struct TFillerLabels {
         QLabel *Description, *BlendNo, *Weight, *TimeStat, *GrindNo, *LastDump, *Level;
         QFrame* Shape;
+        QFrame* Top; // the bin's top: topA, topB (none on the hopper)
     };
     TFillerLabels Filler[3];
     QComboBox* cboDest;

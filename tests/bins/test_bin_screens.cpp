@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 
 #include "base/uIniFile.h"
+#include "base/uSetup.h"
 #include "base/uShared.h"
 #include "bins/fBin10.h"
 #include "bins/fBin8.h"
@@ -28,6 +29,7 @@
 #include "workflow/uWorkState.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -497,6 +499,15 @@ protected:
 };
 } // namespace
 
+TEST_F(FillerScreens, ThePortOfTheFillerLineIsTheSitesOr6061) {
+    EXPECT_EQ(ReadFillerDbfEndpoint().Host, "127.0.0.1");
+    EXPECT_EQ(ReadFillerDbfEndpoint().Port, m_server.Port());
+    for (const char* bad : {"0", "x", "70000"}) {
+        TIniFile(Shared().IniFileName).WriteString("Site", "FillerDbfPort", bad);
+        EXPECT_EQ(ReadFillerDbfEndpoint().Port, 6061) << bad << ": never the station's own port";
+    }
+}
+
 TEST_F(FillerScreens, TheLineAsThePlantReportsIt) {
     write("pkgst14", 1, "STEP=4|SRC_BIN=0|DEST_BIN=1|DT_207=2048|DT_212=5");
     write("grindr14", 1, "BLEND_DESC=House|BLEND_NO=101|WEIGHT=50|RDY_AT=11:30|INITIALS=JD");
@@ -525,6 +536,9 @@ TEST_F(FillerScreens, TheLineAsThePlantReportsIt) {
     EXPECT_EQ(s.Filler[0].Level->text(), "[Empty]");
     EXPECT_EQ(s.sgSacks->item(2, 1)->text(), "214500");
     EXPECT_EQ(s.sgTote->item(1, 2)->text(), "Colombia");
+    auto* topA = s.findChild<QFrame*>("topA");
+    ASSERT_NE(topA, nullptr);
+    EXPECT_EQ(topA->palette().color(QPalette::Window), QColor(Qt::green)) << "bin A selected: lime";
 
     // A full 401 hopper holds every letter; Tab still moves.
     write("pkgst14", 1, "DT_212=64");
