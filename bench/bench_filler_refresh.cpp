@@ -73,7 +73,6 @@ int main(int argc, char** argv) {
     if (idle) {
         const int seconds = std::atoi(argv[3]);
         screen.show();
-        QTimer::singleShot(2000, [] {}); // let the first refreshes pass
         const auto cpu = [] {
             rusage u{};
             getrusage(RUSAGE_SELF, &u);

@@ -108,7 +108,7 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
              {"Bin #", "Blend Desc.", "Blend No.", "Weight", "Grind No.", "Time/Status", "Gate Status"}, 4);
     auto* gl = new QGridLayout(ground);
     gl->addWidget(sgBins, 0, 0, 1, 3);
-    const char* captions[] = {"Bin A", "Bin B", m_pm22 ? "ICA Hopper [S]" : "ICA Hopper [S]"};
+    const char* captions[] = {"Bin A", "Bin B", "ICA Hopper [S]"};
     for (int n = 0; n < 3; ++n) {
         TFillerLabels& f = Filler[n];
         auto* shape = new QFrame(ground);

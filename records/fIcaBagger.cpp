@@ -198,15 +198,15 @@ void TfrmIcaBagger::focusChanged(QWidget* old, QWidget* now) {
 
 void TfrmIcaBagger::FormShow() {
     lblDateTime->setText(QLocale::system().toString(StationNow(), QLocale::ShortFormat));
-    const TMspec& spec = Workflow().CurrentSpec;
-    if (spec.ProdCode > 0) {
-        txtBagFilm->setText(spec.InnEr);
-        txtShipper->setText(spec.ShipNo);
+    const TMspec& product = Workflow().CurrentSpec;
+    if (product.ProdCode > 0) {
+        txtBagFilm->setText(product.InnEr);
+        txtShipper->setText(product.ShipNo);
         lblPm->setText(QString::number(Shared().Setup.MachineNo));
-        txtBlendNo->setText(QString::number(spec.BldNo));
-        txtBlendDesc->setText(spec.BldName);
+        txtBlendNo->setText(QString::number(product.BldNo));
+        txtBlendDesc->setText(product.BldName);
         txtOpInit->setText(Workflow().OperatorInitials);
-        lblProduct->setText(QString::number(spec.ProdCode));
+        lblProduct->setText(QString::number(product.ProdCode));
     }
     for (QComboBox* c : {cboDays, cboShiftNo, cboFlav, cboRqa})
         c->setCurrentIndex(0);

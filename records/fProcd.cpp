@@ -72,11 +72,7 @@ TfrmProcedure::TfrmProcedure(QWidget* parent) : QDialog(parent) {
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-TfrmProcedure::~TfrmProcedure() {
-    m_errors.clear();
-    m_current.Clear();
-    ClearProcedureList(m_list);
-}
+TfrmProcedure::~TfrmProcedure() = default;
 
 void TfrmProcedure::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);

@@ -182,10 +182,7 @@ protected:
     static bool refreshed(TfrmBinScreen& s, int bin, const QString& weight) {
         return WaitFor([&] { return s.Bins[bin].Weight->text() == weight; });
     }
-    static void key(TfrmBinScreen& s, Qt::Key k, const QString& text = {}) {
-        QTest::keyClick(s.cmdExit, k, Qt::NoModifier);
-        (void)text;
-    }
+    static void key(TfrmBinScreen& s, Qt::Key k) { QTest::keyClick(s.cmdExit, k, Qt::NoModifier); }
     static QStringList gateLogs() {
         EXPECT_TRUE(RecordsDelivered());
         return Rows("select mach_no, pro_duct, bin_no, blend_no, com_ment, rdy_at, op_init from gatelogs "

@@ -31,12 +31,12 @@ protected:
         Shared().reset();
         StationDisplay().Reset();
         Shared().Setup.MachineNo = 10;
-        TMspec& spec = Workflow().CurrentSpec;
-        spec.ProdCode = 4711;
-        spec.InnEr = "30454";
-        spec.ShipNo = "S-454";
-        spec.BldNo = 31000;
-        spec.BldName = "Dark Roast";
+        TMspec& product = Workflow().CurrentSpec;
+        product.ProdCode = 4711;
+        product.InnEr = "30454";
+        product.ShipNo = "S-454";
+        product.BldNo = 31000;
+        product.BldName = "Dark Roast";
         Workflow().OperatorInitials = "JD";
     }
     void TearDown() override {

@@ -85,6 +85,20 @@ protected:
 };
 XvfbDisplay* WebSafety::display = nullptr;
 
+// The pages the server was asked for (request lines), each asked afresh: never a
+// request that a page kept from before would make (a cache's conditional request).
+QStringList pagesAsked(const PageServer& server) {
+    QStringList asked;
+    for (const QByteArray& r : server.Requests()) {
+        const QByteArray line = r.split('\n').first().trimmed();
+        if (line.contains("favicon")) continue;
+        asked << QString::fromLatin1(line);
+        EXPECT_FALSE(r.toLower().contains("if-none-match")) << r.toStdString();
+        EXPECT_FALSE(r.toLower().contains("if-modified-since")) << r.toStdString();
+    }
+    return asked;
+}
+
 // Presses `keys` on the display once a window whose title matches `title` is up:
 // the page's title is the caption once the page has loaded.
 class KeysWhenTitled {
@@ -163,14 +177,7 @@ TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
     EXPECT_EQ(Workflow().CurrentAction, FindActionByType(' '));
 
     // Each showing read the page from the server afresh, never from a cache.
-    QStringList asked;
-    for (const QByteArray& r : server.Requests()) {
-        const QByteArray line = r.split('\n').first().trimmed();
-        if (line.contains("favicon")) continue;
-        asked << QString::fromLatin1(line);
-        EXPECT_FALSE(r.toLower().contains("if-none-match")) << r.toStdString();
-        EXPECT_FALSE(r.toLower().contains("if-modified-since")) << r.toStdString();
-    }
+    const QStringList asked = pagesAsked(server);
     EXPECT_EQ(asked, (QStringList{"GET /safety/index.html HTTP/1.1", "GET /safety/index.html HTTP/1.1",
                                   "GET /safety/index.html HTTP/1.1", "GET /index.htm HTTP/1.1"}));
 }
@@ -201,13 +208,7 @@ TEST_F(WebSafety, AProcedurePageShowsUnderItsTitleWithoutACacheAndOkLeavesIt) {
         ShowProcedurePage();
         EXPECT_TRUE(keys.Done()) << "the page's window never showed that caption";
     }
-    QStringList asked;
-    for (const QByteArray& r : server.Requests()) {
-        const QByteArray line = r.split('\n').first().trimmed();
-        if (line.contains("favicon")) continue;
-        asked << QString::fromLatin1(line);
-        EXPECT_FALSE(r.toLower().contains("if-none-match")) << r.toStdString();
-    }
+    const QStringList asked = pagesAsked(server);
     EXPECT_EQ(asked, (QStringList{"GET /procs/film.html HTTP/1.1", "GET /procs/film.html HTTP/1.1"}));
 }
 
