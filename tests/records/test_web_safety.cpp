@@ -185,22 +185,26 @@ TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
 TEST_F(WebSafety, AProcedurePageShowsUnderItsTitleWithoutACacheAndOkLeavesIt) {
     RegisterProcedurePageDialog();
     server.Page("/procs/film.html", "Splicing the film");
+    // Each showing has a title of its own: the keys never reach the window of the one
+    // before, which may still be closing.
     const struct {
         const char* name;
+        const char* title;
         QString address;
         const char* keys;
     } cases[] = {
-        {"Ok by its key", server.Url("/procs/film.html"), "alt+o"},
-        {"Esc leaves too; read afresh", server.Url("/procs/film.html"), "Escape"},
-        {"no address: an empty page", QString(), "Return"},
+        {"Ok by its key", "Film splice", server.Url("/procs/film.html"), "alt+o"},
+        {"Esc leaves too; read afresh", "Film splice again", server.Url("/procs/film.html"), "Escape"},
+        {"no address: an empty page", "No page yet", QString(), "Return"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetCurrentProcedure("Film splice", c.address);
+        SetCurrentProcedure(QString::fromLatin1(c.title), c.address);
         // The caption is the catalogue's title, whatever the page calls itself.
         const qsizetype before = server.Requests().size();
         KeysWhenTitled keys(
-            *display, QStringLiteral("^Film splice\\.\\.\\.$"), QString::fromLatin1(c.keys), [&] {
+            *display, QStringLiteral("^%1\\.\\.\\.$").arg(QLatin1String(c.title)),
+            QString::fromLatin1(c.keys), [&] {
                 // The keys wait for the page to be asked for, so that each showing is seen.
                 if (c.address.isEmpty()) return;
                 EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() > before; }, 20000));
