@@ -17,8 +17,11 @@ constexpr int kHigh[2] = {4, 16}, kHasCoffee[2] = {8, 32}, kDumping[2] = {512, 2
 constexpr int kHopperHasCoffee = 128;
 constexpr int kCanlineGates = 1 | 2 | 4;
 constexpr int kWaitStep = 4;
-// `pkgstat` record 8 SWIFLG: batching running.
-constexpr int kBatching = 4;
+// `pkgstat` record 8 SWIFLG: the level switches of whole-bean bins 30 and 31 (coffee
+// there), batching running.
+constexpr int kLevel30 = 1, kLevel31 = 2, kBatching = 4;
+// A batch is 210 pounds; the order's weight is in `grinder8` record 6.
+constexpr int kBatchWeight = 210, kBatchOrderRecord = 6, kMaxBatches = 4;
 
 QByteArray field(const char* name, qint64 value) {
     return QByteArray(name) + '=' + QByteArray::number(value);
@@ -265,19 +268,40 @@ QByteArray TPlantController::batchCommand(const TCommand& c, qint64 now) {
     int flags = 0;
     if (!readInt(kPkgStat, kBatchingRecord, "SWIFLG", flags)) return "Batching status cannot be read";
     if (flags & kBatching) return "Batching is already running";
-    if (!write(kPkgStat, kBatchingRecord, {"GSTEP=1", field("SWIFLG", flags | kBatching)}))
+    // The order: its weight in whole batches (at least one, at most four).
+    int weight = 0;
+    readInt("grinder8", kBatchOrderRecord, "WEIGHT", weight);
+    m_batches = std::clamp(weight / kBatchWeight, 1, kMaxBatches);
+    if (!write(kPkgStat, kBatchingRecord, {"GSTEP=1", "TOTWT=0", field("SWIFLG", flags | kBatching)}))
         return "Batching status cannot be written";
     addJob({TJobKind::Batch, kBatchingRecord, bin}, now);
     return {};
 }
 
-bool TPlantController::endBatch(bool completed) {
+bool TPlantController::endBatch(bool completed, int bin, qint64 now) {
     dropJobs(TJobKind::Batch, kBatchingRecord, -1);
     TPlantRecord stat;
     if (!m_tables.Read(kPkgStat, kBatchingRecord, stat)) return false;
-    TPlantRecord fields{"GSTEP=0", field("SWIFLG", RecordInt(stat, "SWIFLG") & ~kBatching)};
-    if (completed) fields << field("TOTWT", RecordInt(stat, "TOTWT") + 1);
-    return write(kPkgStat, kBatchingRecord, fields);
+    int flags = RecordInt(stat, "SWIFLG");
+    if (!completed) return write(kPkgStat, kBatchingRecord, {"GSTEP=0", field("SWIFLG", flags & ~kBatching)});
+    // One batch done: 210 out of the bin (an empty bin's level switch goes off); GSTEP
+    // is the batch under way.
+    const int done = RecordInt(stat, "TOTWT") + 1;
+    int weight = 0;
+    if (readInt("roaster", bin, "WEIGHT", weight)) {
+        weight = std::max(0, weight - kBatchWeight);
+        write("roaster", bin, {field("WEIGHT", weight)});
+        if (weight == 0) flags &= ~(bin == 30 ? kLevel30 : kLevel31);
+    }
+    if (done < m_batches) {
+        if (!write(kPkgStat, kBatchingRecord,
+                   {field("GSTEP", done + 1), field("TOTWT", done), field("SWIFLG", flags)}))
+            return false;
+        addJob({TJobKind::Batch, kBatchingRecord, bin}, now);
+        return true;
+    }
+    return write(kPkgStat, kBatchingRecord,
+                 {"GSTEP=0", field("TOTWT", done), field("SWIFLG", flags & ~kBatching)});
 }
 
 QByteArray TPlantController::closeCanlineGates() {
@@ -308,7 +332,7 @@ void TPlantController::dropJobs(TJobKind kind, int system, int index) {
     });
 }
 
-void TPlantController::finish(const TJob& job, qint64, const char* why) {
+void TPlantController::finish(const TJob& job, qint64 now, const char* why) {
     dropJobs(job.Kind, job.System, job.Index);
     bool ok = false;
     switch (job.Kind) {
@@ -322,7 +346,7 @@ void TPlantController::finish(const TJob& job, qint64, const char* why) {
         ok = endFill(true);
         break;
     case TJobKind::Batch:
-        ok = endBatch(true);
+        ok = endBatch(true, job.Index, now);
         break;
     }
     if (ok) ++m_counts.Finished;
@@ -359,6 +383,18 @@ void TPlantController::live(qint64 now) {
     }
     if (m_refillMs > 0 && now - m_lastRefill >= m_refillMs) {
         m_lastRefill = now;
+        // The roaster fills an emptied whole-bean bin with its usual blend.
+        for (const int bin : {30, 31}) {
+            int weight = 0, flags = 0;
+            if (!readInt("roaster", bin, "WEIGHT", weight) || weight > 0) continue;
+            if (!readInt(kPkgStat, kBatchingRecord, "SWIFLG", flags)) break;
+            if (write("roaster", bin, {"WEIGHT=1680", field("BLEND_NO", bin == 30 ? 35001 : 36001)}) &&
+                write(kPkgStat, kBatchingRecord,
+                      {field("SWIFLG", flags | (bin == 30 ? kLevel30 : kLevel31))})) {
+                m_log(line("refilled").Add("table", "roaster").Add("record", bin));
+                return; // one bin at a time
+            }
+        }
         for (int system : m_liveSystems)
             for (int r = 1; r <= 8; ++r) {
                 const QByteArray table = binTable(system);

@@ -92,7 +92,8 @@ private:
     bool endBinDump(int system, int gate, bool emptyBin);
     bool endFillerDump(int bin, bool emptyBin);
     bool endFill(bool filled);
-    bool endBatch(bool completed);
+    // A batch of the order from whole-bean `bin` is done (or the order cancelled).
+    bool endBatch(bool completed, int bin = 0, qint64 now = 0);
     bool startWaitingFill(qint64 now);
     void finish(const TJob& job, qint64 now, const char* why);
     void addJob(TJob job, qint64 now);
@@ -103,6 +104,7 @@ private:
 
     TPlantTables& m_tables;
     qint64 m_runMs;
+    int m_batches = 1; // of the batch order running
     void live(qint64 now);
     QList<int> m_liveSystems;
     qint64 m_refillMs = 0;

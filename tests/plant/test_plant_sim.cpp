@@ -173,9 +173,15 @@ TEST_F(PlantSim, EachCommandActsOnThePlantTables) {
          "B",
          31,
          12,
-         {{"pkgstat", 8, "SWIFLG", 2}, {"pkgstat", 8, "TOTWT", 6}},
-         {{"pkgstat", 8, "GSTEP", 1}, {"pkgstat", 8, "SWIFLG", 2 | 4}},
-         {{"pkgstat", 8, "GSTEP", 0}, {"pkgstat", 8, "SWIFLG", 2}, {"pkgstat", 8, "TOTWT", 7}}},
+         {{"pkgstat", 8, "SWIFLG", 2},
+          {"pkgstat", 8, "TOTWT", 6},
+          {"grinder8", 6, "WEIGHT", 210},
+          {"roaster", 31, "WEIGHT", 1260}},
+         {{"pkgstat", 8, "GSTEP", 1}, {"pkgstat", 8, "SWIFLG", 2 | 4}, {"pkgstat", 8, "TOTWT", 0}},
+         {{"pkgstat", 8, "GSTEP", 0},
+          {"pkgstat", 8, "SWIFLG", 2},
+          {"pkgstat", 8, "TOTWT", 1},
+          {"roaster", 31, "WEIGHT", 1050}}},
         {"cancel batching",
          8,
          "C",
@@ -206,6 +212,29 @@ TEST_F(PlantSim, EachCommandActsOnThePlantTables) {
     }
     m_sim->Control(QStringLiteral("report"));
     EXPECT_EQ(m_sim->WaitLine(QStringLiteral("counts")).value("taken").toInt(), int(std::size(cases)));
+}
+
+TEST_F(PlantSim, ABatchOrderRunsItsBatchesOneAfterAnotherAndEmptiesTheBin) {
+    set({{"grinder8", 6, "WEIGHT", 420},
+         {"roaster", 30, "WEIGHT", 420},
+         {"pkgstat", 8, "SWIFLG", 1},
+         {"pkgstat", 8, "GSTEP", 0},
+         {"pkgstat", 8, "TOTWT", 5}});
+    EXPECT_EQ(command(8, "B", 30, 123).value("result").toString(), "done");
+    expect({{"pkgstat", 8, "GSTEP", 1}, {"pkgstat", 8, "TOTWT", 0}, {"pkgstat", 8, "SWIFLG", 1 | 4}},
+           "two batches", "taken");
+    m_sim->Control(QStringLiteral("finish"));
+    expect({{"pkgstat", 8, "GSTEP", 2},
+            {"pkgstat", 8, "TOTWT", 1},
+            {"pkgstat", 8, "SWIFLG", 1 | 4},
+            {"roaster", 30, "WEIGHT", 210}},
+           "two batches", "the first done");
+    m_sim->Control(QStringLiteral("finish"));
+    expect({{"pkgstat", 8, "GSTEP", 0},
+            {"pkgstat", 8, "TOTWT", 2},
+            {"pkgstat", 8, "SWIFLG", 0},
+            {"roaster", 30, "WEIGHT", 0}},
+           "two batches", "both done: the bin is empty and its level switch off");
 }
 
 TEST_F(PlantSim, AnAutomaticFillWaitsForRoomInTheFillerBin) {
