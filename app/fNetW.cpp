@@ -491,6 +491,14 @@ void TfrmNetW::keyPressEvent(QKeyEvent* e) {
         m_station->SpaceKey();
         e->accept();
         return;
+    case Qt::Key_F11:
+        if (e->modifiers() == Qt::NoModifier) {
+            m_station->FlavourKey();
+            e->accept();
+            return;
+        }
+        QMainWindow::keyPressEvent(e);
+        return;
     case Qt::Key_F1:
     case Qt::Key_F5: // where "Zebra" is enabled, its shortcut takes F5 first
         m_station->ShowHelpPage();

@@ -11,6 +11,7 @@
 #include "base/uSetup.h"
 #include "base/uShared.h"
 #include "bins/fGlAck.h"
+#include "bins/fWBFlav.h"
 #include "bins/uPkgCmd.h"
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
@@ -113,11 +114,14 @@ TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(st
     Workflow().CurrentAction = -1;
     Workflow().CurrentSpec.ClearSpec();
     Shared().IniFileName = m_env.SettingsFile;
+    Shared().FlavourDbFile = m_env.FlavourDbFile;
     m_cbase = std::make_unique<TCbase>(ReadMySqlSettingsFile(m_env.ConnectionFile));
     SetCbase(m_cbase.get());
 }
 
 TStation::~TStation() {
+    // The flavour screen's connection is the shared one while it exists.
+    CloseWBFlavour();
     if (RecordWriter() == m_records.get()) SetRecordWriter(nullptr);
     if (Labels().Engine == m_labeller) Labels().reset();
     EnableTimers(false);
@@ -145,6 +149,7 @@ bool TStation::Start(QString* why) {
     Workflow().NetWeightDone = false;
     MidnightCount = 0;
     Shared().IniFileName = m_env.SettingsFile;
+    Shared().FlavourDbFile = m_env.FlavourDbFile;
     ReadSetup();
     if (!Cbase() || !Cbase()->IsConnected()) {
         const QString problem = connectionProblem();
@@ -156,6 +161,11 @@ bool TStation::Start(QString* why) {
     m_records = std::make_unique<TRecordWriter>();
     m_records->Open(m_env.RecordsFile);
     m_records->AddTarget(Cbase()->Settings());
+    // Flavour batch records of an earlier run still waiting go to their own server.
+    if (Profile().HasFlavourBatching()) {
+        const TMySqlSettings flavour = ReadFlavourDbSettings(m_env.FlavourDbFile);
+        if (m_records->Queue().Waiting(TargetKey(flavour)) > 0) m_records->AddTarget(flavour);
+    }
     SetRecordWriter(m_records.get());
     LoadActions();
     InitStation();
@@ -233,6 +243,10 @@ bool TStation::loginSteps() {
     if (!safe) ShiftLogout();
     WriteLoginDestination();
     return true;
+}
+
+void TStation::FlavourKey() {
+    if (Profile().HasFlavourBatching()) ShowWBFlavour();
 }
 
 void TStation::ShowHelpPage() {

@@ -72,6 +72,8 @@ public:
     void ShowMessageForYou();
     // F1 and F5: the plant's help page; the message lamp goes dark.
     void ShowHelpPage();
+    // F11: on machine 15 the flavour batching screen.
+    void FlavourKey();
     // A plant command through the queue on the session's DBF client (machines 14 and
     // 21 close the 401 dump gates at login and, when the operator wants, at logout).
     void SendPlantCommand(const TPkgCmd& cmd);

@@ -14,6 +14,7 @@ TStationEnv TStationEnv::InFolder(const QString& folder, const QString& baseName
     TStationEnv e;
     e.SettingsFile = dir.absoluteFilePath(baseName + QStringLiteral(".ini"));
     e.ConnectionFile = dir.absoluteFilePath(QStringLiteral("mysqlconn.ini"));
+    e.FlavourDbFile = dir.absoluteFilePath(QStringLiteral("flavourconn.ini"));
     e.RecordsFile = dir.absoluteFilePath(baseName + QStringLiteral("-records.sqlite"));
     e.Program = QCoreApplication::applicationFilePath();
     return e;

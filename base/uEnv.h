@@ -8,6 +8,7 @@
 struct TStationEnv {
     QString SettingsFile;   // the settings file (`IniFileName`)
     QString ConnectionFile; // mysqlconn.ini
+    QString FlavourDbFile;  // flavourconn.ini: the flavour station's central database
     QString RecordsFile;    // the queue of the operator's records
     // The program a signed update replaces and the station then starts again (the
     // running program).

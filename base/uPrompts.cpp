@@ -46,10 +46,17 @@ void matchCursor(QMessageBox& box) {
     if (!under || under->cursor().shape() == Qt::BlankCursor) box.setCursor(Qt::BlankCursor);
 }
 
+// A message belongs to the window in front (a screen that stays open beside the main
+// window gets its keys back when the message goes), else to the main window.
+QWidget* owner() {
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    return g_parent.data();
+}
+
 class TBoxPrompter final : public TPrompter {
 public:
     TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) override {
-        QMessageBox box(iconOf(kind), titleOf(kind), text, QMessageBox::NoButton, g_parent.data());
+        QMessageBox box(iconOf(kind), titleOf(kind), text, QMessageBox::NoButton, owner());
         switch (buttons) {
         case TMsgButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -83,8 +90,7 @@ public:
     }
 
     void Plain(const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                        g_parent.data());
+        QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok, owner());
         matchCursor(box);
         box.exec();
     }

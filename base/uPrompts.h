@@ -18,7 +18,8 @@ public:
     virtual void Plain(const QString& text) = 0;
 };
 
-// Modal message box centred on the main window, without help context.
+// Modal message box over the window in front (the main window, or a screen open
+// beside it), without help context.
 TMsgResult ShowMessageBox(const QString& text, TMsgKind kind, TMsgButtons buttons);
 // The plain message box.
 void ShowMessage(const QString& text);

@@ -47,6 +47,7 @@ struct TSite {
     QString DbfServerHost, WebServerHost, PlcGateway;
     int PlcPort = 0;
     int FillerDbfPort = 0;
+    int FlavourDbfPort = 0;
 };
 const TSettingSection<TSite> kSiteSection{
     "Site",
@@ -56,6 +57,7 @@ const TSettingSection<TSite> kSiteSection{
         {"PlcGateway", &TSite::PlcGateway, SiteDefaults::PlcGateway},
         {"PlcPort", &TSite::PlcPort, "9094"},
         {"FillerDbfPort", &TSite::FillerDbfPort, "6061"},
+        {"FlavourDbfPort", &TSite::FlavourDbfPort, "6063"},
     }};
 
 struct TPrinterSettings {
@@ -139,6 +141,12 @@ TFillerDbfEndpoint ReadFillerDbfEndpoint() {
     const TSite site = readSite();
     // A port that is no port is the plant's own, never the station's [DBF Server] one.
     const int port = site.FillerDbfPort > 0 && site.FillerDbfPort <= 65535 ? site.FillerDbfPort : 6061;
+    return {site.DbfServerHost, port};
+}
+
+TFillerDbfEndpoint ReadFlavourDbfEndpoint() {
+    const TSite site = readSite();
+    const int port = site.FlavourDbfPort > 0 && site.FlavourDbfPort <= 65535 ? site.FlavourDbfPort : 6063;
     return {site.DbfServerHost, port};
 }
 

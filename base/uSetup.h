@@ -23,6 +23,9 @@ struct TFillerDbfEndpoint {
     int Port = 6061;
 };
 TFillerDbfEndpoint ReadFillerDbfEndpoint();
+// The DBF server of whole-bean flavour batching (machine 15): the site's DBF host on
+// its own port ([Site] FlavourDbfPort, 6063).
+TFillerDbfEndpoint ReadFlavourDbfEndpoint();
 
 struct TSetup {
     QString Path;

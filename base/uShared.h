@@ -26,6 +26,8 @@ struct TSharedState {
     TSharedState();
 
     QString IniFileName;
+    // The flavour station's central database (flavourconn.ini beside mysqlconn.ini).
+    QString FlavourDbFile;
     TSetup Setup;
 
     // What the main window shows.

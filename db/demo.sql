@@ -113,3 +113,12 @@ INSERT INTO `notifmsg` (`machine`, `MSGTEXT`, `notif_flag`) VALUES
   (5, 'Sanitation audit on line 5 at 14:00.', 1),
   (10, '', 0);
 
+
+-- The flavour station's products (machine 15 batches them, F11): whole bean and
+-- ground of blend 35012, whose roast (35xxx) is in whole-bean bin 30, and one of
+-- blend 36011 from bin 31, each with its flavour code in the plant's `flavour` table.
+INSERT INTO `mspec` (`prod_code`, `prod_desc`, `mach_no`, `bld_no`, `bld_name`, `gri_nd`, `flv_code`) VALUES
+  (3512, 'Hazelnut Cream Whole Bean', 15, 35012, 'Breakfast Blend WB', 1, 1234),
+  (3513, 'Hazelnut Cream Whole Bean 2 lb', 15, 35012, 'Breakfast Blend WB', 1, 1234),
+  (3520, 'Hazelnut Cream Ground', 16, 35012, 'Breakfast Blend WB', 5, 1234),
+  (3611, 'Hazelnut Colombia Whole Bean', 15, 36011, 'Colombia WB', 0, 11);

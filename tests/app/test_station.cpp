@@ -18,6 +18,7 @@
 #include "base/uShared.h"
 #include "bins/fBinScreen.h"
 #include "bins/fBins.h"
+#include "bins/fWBFlav.h"
 #include "data/uDbfServ.h"
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
@@ -319,6 +320,54 @@ TEST_F(Station, BagsAreWeighedWhileABinScreenIsOpen) {
     SetDialogHost(scripted);
     EXPECT_TRUE(refreshed) << "the screen showed the plant";
     EXPECT_EQ(weighedMeanwhile, 12) << "every bag weighed while the screen was open";
+}
+
+// F11 on machine 15: the flavour batching screen, beside the main window. While it
+// exists the station's statements and records go to the flavour station's central
+// database; records left waiting for it are delivered at the next start.
+TEST_F(Station, F11ShowsTheFlavourScreenOnMachine15AndItsServerTakesTheRecords) {
+    const QString central = Schema() + QStringLiteral("_central");
+    ASSERT_TRUE(Server().Load(central, {SourceDir() + "/db/schema.sql"}));
+    ASSERT_TRUE(WriteConnectionFile(files.Env().FlavourDbFile, Server().Settings(central)));
+    ASSERT_TRUE(start());
+    station->FlavourKey();
+    EXPECT_EQ(WBFlavourScreen(), nullptr) << "machine 5 has none";
+
+    files.Settings().WriteInteger("Setup", "Machine", 15);
+    station.reset();
+    prompts.Expect("Zebra Init Error"); // machine 15's case printer is not here
+    ASSERT_TRUE(start());
+    station->FlavourKey();
+    TfrmWBFlavour* screen = WBFlavourScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(Cbase(), screen->Holder());
+    RunRecordSql("insert into dtlogs (mach_no, op_init) values (15, 'JD')");
+    ASSERT_TRUE(RecordsDelivered());
+    EXPECT_EQ(Server().Query(central, "select mach_no, op_init from dtlogs"), QStringList{"15\tJD"});
+    EXPECT_EQ(Rows("select count(*) from dtlogs"), QStringList{"0"});
+    screen->hide();
+    station->FlavourKey();
+    EXPECT_EQ(WBFlavourScreen(), screen) << "shown again, the same screen";
+    EXPECT_TRUE(screen->isVisible());
+
+    // A record for the central server still waiting when the station stopped (as after
+    // an outage of that server) is delivered there at the next start, before F11.
+    station.reset();
+    EXPECT_EQ(Cbase(), nullptr) << "the screen gave the shared connection back before the station's went";
+    {
+        TRecordQueue queue;
+        ASSERT_TRUE(queue.Open(files.Env().RecordsFile));
+        const QByteArray sql = "insert into dtlogs (mach_no, op_init) values (15, 'ON')";
+        ASSERT_TRUE(queue.Add({queue.NextSeq(), TargetKey(Server().Settings(central)),
+                               QDateTime::currentMSecsSinceEpoch(), sql, sql}));
+    }
+    prompts.Expect("Zebra Init Error");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(WBFlavourScreen(), nullptr);
+    EXPECT_TRUE(WaitFor([&] {
+        return Server().Query(central, "select count(*) from dtlogs").value(0) == "2";
+    })) << "delivered to its own server at the next start";
 }
 
 // F2 while an operator is logged in: the action dialog; choosing the end of the

@@ -163,10 +163,7 @@ protected:
         DbTest::TearDown();
     }
     void write(const QString& table, int record, const QString& fields) {
-        TStringListDbf r;
-        for (const QString& f : fields.split(u'|', Qt::SkipEmptyParts))
-            r << f.trimmed();
-        ASSERT_TRUE(m_client->WriteRecord(table, record, r)) << table.toStdString();
+        ASSERT_TRUE(WriteDbfFields(*m_client, table, record, fields)) << table.toStdString();
     }
     TStringListDbf read(const QString& table, int record) {
         TStringListDbf r;

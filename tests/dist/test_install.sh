@@ -31,6 +31,7 @@ bin/vorn-sign
 bin/vorn-sim
 lib/systemd/system/vorn-dbfserver.service
 share/applications/vorn.desktop
+share/doc/vorn/examples/flavourconn.ini
 share/doc/vorn/examples/mysqlconn.ini
 share/doc/vorn/examples/vorn.ini"
 found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
@@ -124,6 +125,11 @@ for key in Host data user pass Port; do
 done
 grep -q "^;.*readable by the station's account only" "$examples/mysqlconn.ini" ||
   fail "mysqlconn.ini does not say who may read it"
+for key in Host data user pass; do
+  [ -n "$(value "$examples/flavourconn.ini" "$key")" ] || fail "flavourconn.ini has no $key"
+done
+grep -q "^;.*readable by the station's account only" "$examples/flavourconn.ini" ||
+  fail "flavourconn.ini does not say who may read it"
 
 [ "$failures" -eq 0 ] && echo "installed as expected under $prefix"
 exit $((failures > 0))

@@ -111,7 +111,9 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         LoadDemoPlant();
-        for (const QString& row : Rows("SELECT prod_code FROM mspec ORDER BY prod_code"))
+        // The products the stations pack and label: those with a case code (the flavour
+        // station's products are batched, never bagged).
+        for (const QString& row : Rows("SELECT prod_code FROM mspec WHERE crd_code <> '' ORDER BY prod_code"))
             products << row.toInt();
         ASSERT_EQ(products.size(), 5);
     }

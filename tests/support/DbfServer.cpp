@@ -1,6 +1,7 @@
 #include "DbfServer.h"
 
 #include "TestEnv.h"
+#include "data/uDbfServ.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,4 +49,11 @@ QString DbfServerProcess::Log() {
     WaitFor([] { return false; }, std::chrono::milliseconds(100));
     m_log += QString::fromLocal8Bit(m_process.readAllStandardError());
     return m_log;
+}
+
+bool WriteDbfFields(TdbfServ& client, const QString& table, int record, const QString& fields) {
+    TStringListDbf r;
+    for (const QString& f : fields.split(u'|', Qt::SkipEmptyParts))
+        r << f.trimmed();
+    return client.WriteRecord(table, record, r);
 }

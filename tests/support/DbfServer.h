@@ -4,6 +4,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class TdbfServ;
+
+// Writes "NAME=value|NAME=value" into the record (a field write); false when the
+// server did not take it.
+bool WriteDbfFields(TdbfServ& client, const QString& table, int record, const QString& fields);
+
 class DbfServerProcess {
 public:
     // `dataDir` empty: a fresh temporary folder.
