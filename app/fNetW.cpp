@@ -199,6 +199,29 @@ void TfrmNetW::buildLayout() {
                       QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
     m_labels.insert(TStationDisplay::Message, message);
 
+    // The run's net content and the heads' capability: the verdict in words on its
+    // colour, its figures and the heads' beside it.
+    auto* run = new QGridLayout;
+    run->setHorizontalSpacing(16);
+    run->setVerticalSpacing(0);
+    const auto runLabel = [&](TStationDisplay::Field f, const char* name, const char* widest) {
+        auto* l = new TFitLabel(central, name, QLatin1String(widest));
+        m_labels.insert(f, l);
+        return l;
+    };
+    run->addWidget(runLabel(TStationDisplay::NetVerdict, "lblNetVerdict",
+                            "Net content: FAILS: mean below Qn, too many below T1, a bag below T2"),
+                   0, 0);
+    run->addWidget(runLabel(TStationDisplay::NetFigures, "lblNetFigures",
+                            "Qn 1000.0  T1 985.0  T2 970.0 | mean−Qn +10.00 g | below T1 10.0 % | below T2 "
+                            "999 | bags 99999"),
+                   1, 0);
+    run->addWidget(
+        runLabel(TStationDisplay::Capability, "lblCapability",
+                 "Left: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW   |   Right: n 9999  "
+                 "mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"),
+        2, 0);
+
     m_linkRow = new QHBoxLayout;
     m_linkRow->setSpacing(24);
 
@@ -207,6 +230,7 @@ void TfrmNetW::buildLayout() {
     lay->addLayout(header);
     lay->addWidget(Chart1, 1);
     lay->addLayout(figures);
+    lay->addLayout(run);
     lay->addWidget(message);
     lay->addLayout(m_linkRow);
     setCentralWidget(central);
@@ -400,6 +424,9 @@ void TfrmNetW::scaleFonts() {
         m_labels.value(f.Field)->SetNominalPixelSize(h * 56 / 1000);
     m_labels.value(TStationDisplay::Message)->SetNominalPixelSize(h * 34 / 1000);
     m_labels.value(TStationDisplay::Action)->SetNominalPixelSize(h * 26 / 1000);
+    m_labels.value(TStationDisplay::NetVerdict)->SetNominalPixelSize(h * 30 / 1000);
+    for (TStationDisplay::Field f : {TStationDisplay::NetFigures, TStationDisplay::Capability})
+        m_labels.value(f)->SetNominalPixelSize(h * 20 / 1000);
     for (QLabel* c : std::as_const(m_captions)) {
         QFont f = c->font();
         f.setPixelSize(std::max(12, h * 22 / 1000));

@@ -358,6 +358,8 @@ void TStation::ClearStatusDisplay() {
 }
 
 void TStation::ResetOperator() {
+    // The end of the shift ends the run.
+    EndRun(StationNow());
     TWorkflowState& w = Workflow();
     w.ActionDescription.clear();
     w.OperatorInitials.clear();
@@ -452,6 +454,7 @@ bool TStation::QueryClose() {
 }
 
 void TStation::Close() {
+    EndRun(StationNow());
     m_closing = true;
     m_linkTimer.stop();
     m_dbf.reset();

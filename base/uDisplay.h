@@ -22,8 +22,19 @@ struct TChartSeriesData {
     bool operator==(const TChartSeriesData&) const = default;
 };
 
+// A level drawn across the chart (the run's Qn, T1 and T2). One outside the axis is
+// drawn on the edge it is beyond, its title saying so.
+struct TChartLine {
+    QString Title;
+    QColor Colour;
+    double Value = 0;
+    bool operator==(const TChartLine&) const = default;
+};
+
 struct TChartData {
     std::array<TChartSeriesData, 5> Series;
+    QVector<TChartLine> Lines; // at most kMaxLines
+    static constexpr int kMaxLines = 3;
     double AxisMinimum = 0;
     double AxisMaximum = 0;
     double AxisIncrement = 0.01;
@@ -110,6 +121,9 @@ public:
         ProdMin,            // stxProdMin
         Samples,            // lblSamples
         Message,            // lblMachineEmpty
+        NetVerdict,         // lblNetVerdict: the run's net-content verdict
+        NetFigures,         // lblNetFigures: its figures
+        Capability,         // lblCapability: each head's capability
         FieldCount
     };
     Q_ENUM(Field)

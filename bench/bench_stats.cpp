@@ -5,6 +5,7 @@
 #include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "weighing/uGraph.h"
+#include "weighing/uNetContent.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uWorkState.h"
@@ -35,8 +36,9 @@ void setUpProduct() {
 }
 } // namespace
 
-static void BM_ProcessSample(benchmark::State& state) {
-    setUpProduct();
+// Bags of exactly the declared weight (no advice, no message; one set in three), the
+// store held at the fill level of the benchmark's argument.
+static void weighAtFill(benchmark::State& state) {
     const int fill = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -45,12 +47,41 @@ static void BM_ProcessSample(benchmark::State& state) {
             Weighing().RunningSum[size_t(h)] = 340.0 * fill;
         }
         state.ResumeTiming();
-        // Exactly the declared weight: no advice, no message; one set in three.
         ProcessSample(352.0);
     }
-    state.SetLabel("store filled to " + std::to_string(fill));
+}
+
+static void BM_ProcessSample(benchmark::State& state) {
+    setUpProduct();
+    weighAtFill(state);
+    state.SetLabel("store filled to " + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_ProcessSample)->Arg(0)->Arg(30)->Arg(240)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// The same with the run's net content and capability kept and shown: the cost a bag
+// adds for them, beside the one above.
+static void BM_ProcessSampleInARun(benchmark::State& state) {
+    setUpProduct();
+    StartRun();
+    weighAtFill(state);
+    state.SetLabel("store filled to " + std::to_string(state.range(0)) + ", " +
+                   std::to_string(Weighing().Run.Net.Bags.Count) + " bags in the run");
+    EndRun();
+}
+BENCHMARK(BM_ProcessSampleInARun)->Arg(0)->Arg(480)->Unit(benchmark::kMicrosecond);
+
+// The run's own update alone: one bag into the verdict and a head's capability.
+static void BM_RunAdd(benchmark::State& state) {
+    TRun run;
+    run.Start(QDateTime::currentDateTime(), 512, 5, "JD", 340, 331, 349, true);
+    double w = 340;
+    for (auto _ : state) {
+        run.Add(int(run.Net.Bags.Count & 1), w);
+        w = w > 345 ? 335 : w + 0.37;
+    }
+    benchmark::DoNotOptimize(run.Net.Bags.Mean);
+}
+BENCHMARK(BM_RunAdd);
 
 static void BM_RedrawChart(benchmark::State& state) {
     setUpProduct();

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-bool AcceptBagTare(const QString& entry) {
+bool AcceptBagTare(const QString& entry, bool changeOver) {
     bool ok = false;
     double w = entry.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(w)) w = 0;
@@ -34,6 +34,8 @@ bool AcceptBagTare(const QString& entry) {
         return false;
     }
     DeriveLimits(g.WeighLimits, Workflow().CurrentSpec, Shared().Setup.MachineNo);
+    // A re-tare without a run (the station started mid-product) starts one too.
+    if (changeOver || !g.Run.Active) StartRun();
     g.ChartResetPending = true;
     TStationDisplay& d = StationDisplay();
     d.SetProductRunning(true);
@@ -84,12 +86,13 @@ void TfrmBagWeight::SetBagActWgt(const QString& text) {
 void TfrmBagWeight::btnOkayClick() {
     // The machines that weigh net take a tare of 1 g whatever the scale shows.
     if (const auto fixed = Profile().FixedBagTare()) txtBagActWgt->setText(QString::number(*fixed));
-    if (AcceptBagTare(txtBagActWgt->text())) accept();
+    if (AcceptBagTare(txtBagActWgt->text(), ChangeOver)) accept();
 }
 
 void RegisterBagTareDialog() {
-    RegisterDialog<TBagTareRequest>([](TBagTareRequest&) {
+    RegisterDialog<TBagTareRequest>([](TBagTareRequest& r) {
         TfrmBagWeight dlg(DialogParent());
+        dlg.ChangeOver = r.ChangeOver;
         return dlg.exec() == QDialog::Accepted;
     });
 }

@@ -12,12 +12,14 @@ class QPushButton;
 
 struct TBagTareRequest final : TDialogRequest {
     VORN_DIALOG_REQUEST("BagTare")
+    // The change-over's tare starts a run; a re-tare (F12) goes on with the one running.
+    bool ChangeOver = false;
 };
 void RegisterBagTareDialog();
 
 // "&Ok" with the entry's text: true when the tare was taken (limits derived, the
 // product running, QC released); false after the message that says why not.
-bool AcceptBagTare(const QString& entry);
+bool AcceptBagTare(const QString& entry, bool changeOver = false);
 
 class TfrmBagWeight : public QDialog, public TBagWeightView {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
 
     void btnOkayClick();
     void SetBagActWgt(const QString& text) override;
+    // The tare of a change-over: it starts the product's run.
+    bool ChangeOver = false;
 
 protected:
     // Only the button closes it: the product starts with a good tare, not with Esc.

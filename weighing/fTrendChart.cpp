@@ -82,6 +82,12 @@ TTrendChart::TTrendChart(QWidget* parent) : QChartView(parent) {
         m_series[i]->attachAxis(m_left);
         m_series[i]->attachAxis(m_bottom);
     }
+    for (QLineSeries*& s : m_levels) {
+        s = new QLineSeries(chart);
+        chart->addSeries(s);
+        s->attachAxis(m_left);
+        s->attachAxis(m_bottom);
+    }
     // Below the plot, where it hides no line; the markers are made once, with the series.
     QLegend* legend = chart->legend();
     legend->setVisible(true);
@@ -138,6 +144,22 @@ void TTrendChart::Apply(const TChartData& data) {
         if (!d.Points.isEmpty()) lastSet = std::max(lastSet, d.Points.last().x());
     }
     if (data.AxisMaximum > data.AxisMinimum) m_left->setRange(data.AxisMinimum, data.AxisMaximum);
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        QLineSeries* s = m_levels[i];
+        const bool shown = qsizetype(i) < data.Lines.size();
+        if (shown) {
+            const TChartLine& line = data.Lines[qsizetype(i)];
+            const auto [y, title] = LevelPlace(line, data.AxisMinimum, data.AxisMaximum);
+            s->setName(title);
+            QPen pen(line.Colour, 2, Qt::DashLine);
+            if (s->pen() != pen) s->setPen(pen);
+            s->replace(QList<QPointF>{{1, y}, {lastSet, y}});
+        } else if (s->count() > 0) {
+            s->clear();
+        }
+        for (QLegendMarker* m : chart()->legend()->markers(s))
+            m->setVisible(shown);
+    }
     // The time of each set along the bottom, from the left head's points (the right
     // head's where the left has none).
     const TChartSeriesData& left = data.Series[0];
@@ -150,6 +172,16 @@ void TTrendChart::Apply(const TChartData& data) {
     }
     m_lastSet = lastSet;
     LabelTimeAxis();
+}
+
+QPair<double, QString> TTrendChart::LevelPlace(const TChartLine& line, double axisMinimum,
+                                               double axisMaximum) {
+    const QString value = QString::number(line.Value, 'f', 1);
+    if (axisMaximum > axisMinimum && line.Value < axisMinimum)
+        return {axisMinimum, QStringLiteral("%1 %2 (below)").arg(line.Title, value)};
+    if (axisMaximum > axisMinimum && line.Value > axisMaximum)
+        return {axisMaximum, QStringLiteral("%1 %2 (above)").arg(line.Title, value)};
+    return {line.Value, QStringLiteral("%1 %2").arg(line.Title, value)};
 }
 
 double TTrendChart::TextPointSize(int height, double dpi) {

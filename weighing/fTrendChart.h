@@ -16,6 +16,10 @@ public:
     void Apply(const TChartData& data);
 
     QLineSeries* Series(int position) const { return m_series[size_t(position)]; }
+    // The level lines (Qn, T1, T2), empty when not drawn.
+    QLineSeries* Level(int index) const { return m_levels[size_t(index)]; }
+    // Where a level is drawn and under what title: on the edge it is beyond, saying so.
+    static QPair<double, QString> LevelPlace(const TChartLine& line, double axisMinimum, double axisMaximum);
     QValueAxis* LeftAxis() const { return m_left; }
     QCategoryAxis* BottomAxis() const { return m_bottom; }
 
@@ -35,7 +39,8 @@ private:
     void LabelTimeAxis();
 
     std::array<QLineSeries*, 5> m_series{};
-    std::array<QLineSeries*, 5> m_outlines{}; // under the series too dark for black
+    std::array<QLineSeries*, 5> m_outlines{};                   // under the series too dark for black
+    std::array<QLineSeries*, TChartData::kMaxLines> m_levels{}; // dashed, across the chart
     QValueAxis* m_left;
     QCategoryAxis* m_bottom;
     QStringList m_times; // the time of each set, as the data gives it

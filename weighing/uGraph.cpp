@@ -35,6 +35,12 @@ TChartData SetupSeries() {
     c.AxisMinimum = l.ChartMinimum;
     c.AxisMaximum = l.ChartMaximum;
     c.AxisIncrement = 0.01;
+    // The run's net-content levels: the declared weight and the two error limits.
+    const TRun& run = Weighing().Run;
+    if (run.Active && run.NetContentCheck && run.Net.Tne > 0)
+        c.Lines = {{QStringLiteral("Qn"), PlantColour::White, run.Net.Qn},
+                   {QStringLiteral("T1"), QColor(0xFF, 0x8C, 0x00), run.Net.T1},
+                   {QStringLiteral("T2"), QColor(0xFF, 0x00, 0xFF), run.Net.T2}};
     return c;
 }
 

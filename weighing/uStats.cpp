@@ -4,6 +4,7 @@
 #include "base/uMachine.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "data/uRecWriter.h"
 #include "weighing/uGraph.h"
 #include "weighing/uWeighState.h"
 #include "workflow/uWorkState.h"
@@ -183,6 +184,64 @@ void FillAdjustCheck(int h) {
     Weighing().AdjustScore[hh] = 0;
 }
 
+void StartRun(const QDateTime& at) {
+    EndRun(at);
+    const TWeighLimits& lim = Weighing().WeighLimits;
+    // Single bags net of their tare only: the check weigher's samples are averages of
+    // several readings, and machines 14 and 18 weigh without a tare.
+    const bool netContent = Profile().SubtractsTare() && !isCheckWeigher();
+    Weighing().Run.Start(at, Workflow().CurrentSpec.ProdCode, Shared().Setup.MachineNo,
+                         Workflow().OperatorInitials, lim.Declared, lim.Minimum, lim.Maximum, netContent);
+    ShowRun();
+}
+
+void EndRun(const QDateTime& at) {
+    TRun& run = Weighing().Run;
+    if (!run.Active) {
+        ShowRun();
+        return;
+    }
+    if (run.Heads[0].Bags.Count + run.Heads[1].Bags.Count > 0) RunRecordSql(RunSummarySql(run, at), at);
+    run = TRun();
+    ShowRun();
+}
+
+void ShowRun() {
+    const TRun& run = Weighing().Run;
+    const TNetVerdict v = !run.Active            ? TNetVerdict::NotApplicable
+                          : !run.NetContentCheck ? TNetVerdict::NotApplicable
+                                                 : run.Net.Verdict();
+    QString verdict = QStringLiteral("Net content: ") + VerdictText(v).toUpper();
+    if (!run.Active) verdict = QStringLiteral("Net content: no run");
+    if (v == TNetVerdict::TooFew)
+        verdict += QStringLiteral(" (%1 of %2)").arg(run.Net.Bags.Count).arg(TNetContent::kLeastBags);
+    if (v == TNetVerdict::Fails) {
+        // Which rule, in words: colour alone tells nothing from across the line.
+        QStringList broken;
+        if (run.Net.Bags.Mean < run.Net.Qn) broken << QStringLiteral("mean below Qn");
+        if (run.Net.BelowT1 * 1000 > 25 * run.Net.Bags.Count) broken << QStringLiteral("too many below T1");
+        if (run.Net.BelowT2 > 0) broken << QStringLiteral("a bag below T2");
+        verdict += QStringLiteral(": ") + broken.join(QStringLiteral(", "));
+    }
+    const QColor background = v == TNetVerdict::Meets    ? PlantColour::Green
+                              : v == TNetVerdict::AtRisk ? PlantColour::Yellow
+                              : v == TNetVerdict::Fails  ? PlantColour::Red
+                                                         : QColor();
+    const QColor foreground = v == TNetVerdict::AtRisk ? PlantColour::Black
+                              : background.isValid()   ? PlantColour::White
+                                                       : QColor();
+    display().SetText(TStationDisplay::NetVerdict, verdict);
+    display().SetColours(TStationDisplay::NetVerdict, {foreground, background});
+    display().SetText(TStationDisplay::NetFigures, NetFiguresText(run));
+    display().SetText(TStationDisplay::Capability, CapabilityText(run));
+    bool low = false;
+    for (const THeadCapability& c : run.Heads)
+        low = low || (c.Bags.Count >= 2 && c.Cpk(run.Lsl, run.Usl) < TRun::kLeastCpk);
+    display().SetColours(TStationDisplay::Capability,
+                         low ? TStationDisplay::Colours{PlantColour::Yellow, QColor()}
+                             : TStationDisplay::Colours{});
+}
+
 void ProcessSample(double gross, const QDateTime& at) {
     const int h = Weighing().CurrentHead;
     const size_t hh = size_t(h);
@@ -217,6 +276,9 @@ void ProcessSample(double gross, const QDateTime& at) {
     slot.OutOfTolerance = false;
     slot.Seq = Weighing().SampleSeq++;
     Weighing().RunningSum[hh] += x;
+    // Every bag weighed in production counts for the run, in tolerance or not.
+    const bool inRun = Weighing().Run.Active && currentActionType() == 'P';
+    if (inRun) Weighing().Run.Add(h, x);
 
     // A bag outside the tolerance is counted and reported, but completes no set: it
     // neither moves the head nor draws the chart nor scores the filler.
@@ -257,6 +319,7 @@ void ProcessSample(double gross, const QDateTime& at) {
         if (Weighing().AutoToggle) Weighing().CurrentHead = 1 - Weighing().CurrentHead;
     }
     ShowHeadCounter(n);
+    if (inRun) ShowRun();
 
     const char type = currentActionType();
     if (type == 'P' || isCheckWeigher()) LogSample(slot, h);

@@ -20,6 +20,13 @@ void FillAdjustCheck(int head);
 void ShowHeadCounter();
 // The same with the set size already read.
 void ShowHeadCounter(int setSize);
+// The production run (weighing/uNetContent.h). StartRun at the change-over's bag tare
+// ends the run before and starts one for the product now running; EndRun writes the
+// run's summary (when it has bags) and ends it. ShowRun puts its figures on the panel.
+void StartRun(const QDateTime& at = QDateTime::currentDateTime());
+void EndRun(const QDateTime& at = QDateTime::currentDateTime());
+void ShowRun();
+
 // Counters, sums and scores of both heads to 0; the head and the slots stay.
 void ResetHeadCounters();
 // As ResetHeadCounters, and the left head next.

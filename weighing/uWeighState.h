@@ -5,6 +5,7 @@
 // message is on screen.
 #include "base/uShared.h"
 #include "weighing/uLimits.h"
+#include "weighing/uNetContent.h"
 #include "weighing/uScaleDefs.h"
 
 #include <QObject>
@@ -69,6 +70,8 @@ struct TWeighingState final : TStatePart {
     double AverageSum = 0;
     int AverageCount = 0;
     TAvgWgt AvgWgt;
+    // The production run: its net content and the heads' capability.
+    TRun Run;
 
     void reset() override { *this = TWeighingState(); }
 };

@@ -79,6 +79,7 @@ void ConfirmChangeOverSpec(const QString& blendShown) {
     TPackagingMaterialsRequest materials;
     RunDialog(materials);
     TBagTareRequest tare;
+    tare.ChangeOver = true;
     RunDialog(tare);
     TCalibrationRequest calibration;
     RunDialog(calibration);

@@ -74,8 +74,9 @@ bool materials(const ChangeOverRoad& road) {
     return dlg.result() == QDialog::Accepted;
 }
 
-bool bagTare(const ChangeOverRoad& road) {
+bool bagTare(const ChangeOverRoad& road, bool changeOver) {
     TfrmBagWeight dlg;
+    dlg.ChangeOver = changeOver;
     dlg.show();
     if (!road.WaitForScale)
         dlg.SetBagActWgt(road.TareReading);
@@ -151,7 +152,8 @@ public:
         if (name == QLatin1String(TNewProductRequest::kName)) return newProduct(m_road);
         if (name == QLatin1String(TSpecCheckRequest::kName)) return specCheck();
         if (name == QLatin1String(TPackagingMaterialsRequest::kName)) return materials(m_road);
-        if (name == QLatin1String(TBagTareRequest::kName)) return bagTare(m_road);
+        if (name == QLatin1String(TBagTareRequest::kName))
+            return bagTare(m_road, static_cast<TBagTareRequest&>(r).ChangeOver);
         if (name == QLatin1String(TCalibrationRequest::kName)) return calibration();
         if (name == QLatin1String(TNetWeightRequest::kName)) return netWeights();
         if (name == QLatin1String(TSafetyRequest::kName)) return safety();
@@ -188,7 +190,7 @@ void ChangeOverRoad::Expect(ScriptedDialogs& dialogs, ScriptedPrompter& prompts)
     prompts.Expect("Have you conducted your line clearance?", TMsgResult::Yes);
     dialogs.Expect<TPackagingMaterialsRequest>(
         [road](TPackagingMaterialsRequest&) { return materials(road); });
-    dialogs.Expect<TBagTareRequest>([road](TBagTareRequest&) { return bagTare(road); });
+    dialogs.Expect<TBagTareRequest>([road](TBagTareRequest& r) { return bagTare(road, r.ChangeOver); });
     dialogs.Expect<TCalibrationRequest>([](TCalibrationRequest&) { return calibration(); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "weighing/fTrendChart.h"
 #include "weighing/uGraph.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 
 #include <QCategoryAxis>
@@ -167,6 +168,47 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     EXPECT_EQ(chart.BottomAxis()->count(), 3);
     EXPECT_EQ(chart.BottomAxis()->categoriesLabels().at(0), "09:04");
     EXPECT_FALSE(chart.grab().isNull());
+}
+
+// The run's Qn, T1 and T2 across the chart, dashed; a level beyond the axis on its
+// edge, named so. Without a run (or on a machine without a verdict) none.
+TEST(TrendChart, TheRunsLevelsAcrossTheChart) {
+    const struct {
+        double value, drawnAt;
+        const char* title;
+    } places[] = {{329.8, 329.8, "T1 329.8"},
+                  {319.6, 320, "T1 319.6 (below)"},
+                  {361.5, 360, "T1 361.5 (above)"},
+                  {320, 320, "T1 320.0"}};
+    for (const auto& p : places) {
+        const auto [y, title] = TTrendChart::LevelPlace({"T1", Qt::white, p.value}, 320, 360);
+        EXPECT_DOUBLE_EQ(y, p.drawnAt) << p.value;
+        EXPECT_EQ(title, p.title);
+    }
+
+    StationFixture fx;
+    RunningProduct product;
+    product.Apply(); // declared 340, chart 320..360: T2 319.6 is below it
+    TTrendChart chart;
+    chart.resize(800, 500);
+    chart.show();
+    ResetChart();
+    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 2; }));
+    EXPECT_EQ(chart.Level(0)->count(), 0) << "no run, no levels";
+    StartRun();
+    ResetChart();
+    ASSERT_TRUE(WaitFor([&] { return chart.Level(0)->count() == 2; }));
+    EXPECT_EQ(chart.Level(0)->name(), "Qn 340.0");
+    EXPECT_EQ(chart.Level(0)->at(0).y(), 340);
+    EXPECT_EQ(chart.Level(1)->name(), "T1 329.8");
+    EXPECT_EQ(chart.Level(2)->name(), "T2 319.6 (below)");
+    EXPECT_EQ(chart.Level(2)->at(1).y(), 320);
+    EXPECT_EQ(chart.Level(1)->pen().style(), Qt::DashLine);
+    for (int i = 0; i < 3; ++i)
+        for (QLegendMarker* m : chart.chart()->legend()->markers(chart.Level(i)))
+            EXPECT_TRUE(m->isVisible()) << "named in the legend";
+    EndRun();
+    Shared().reset();
 }
 
 TEST_P(OnScreen, TheLegendNamesTheFiveSeriesInTheirColoursBelowThePlot) {
