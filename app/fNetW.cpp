@@ -426,7 +426,7 @@ void TfrmNetW::scaleFonts() {
     m_labels.value(TStationDisplay::Action)->SetNominalPixelSize(h * 26 / 1000);
     m_labels.value(TStationDisplay::NetVerdict)->SetNominalPixelSize(h * 30 / 1000);
     for (TStationDisplay::Field f : {TStationDisplay::NetFigures, TStationDisplay::Capability})
-        m_labels.value(f)->SetNominalPixelSize(h * 20 / 1000);
+        m_labels.value(f)->SetNominalPixelSize(h * 24 / 1000);
     for (QLabel* c : std::as_const(m_captions)) {
         QFont f = c->font();
         f.setPixelSize(std::max(12, h * 22 / 1000));

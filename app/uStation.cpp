@@ -286,6 +286,8 @@ void TStation::ToolCheckQuestion(bool answer) {
 }
 
 void TStation::ShiftLogout() {
+    // Every logout ends the run (the end of the shift, midnight, a declined check).
+    EndRun(StationNow());
     for (TCommand c : {TCommand::Passwords, TCommand::MachineSpecs, TCommand::Settings, TCommand::Batch,
                        TCommand::BagWeight})
         display().SetCommandEnabled(c, false);

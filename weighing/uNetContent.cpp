@@ -55,10 +55,12 @@ double TNetContent::StdError() const {
 
 TNetVerdict TNetContent::Verdict() const {
     if (Tne <= 0) return TNetVerdict::NotApplicable;
+    // No bag may be below T2, however few were weighed: that rule needs no sample.
+    if (BelowT2 > 0) return TNetVerdict::Fails;
     if (Bags.Count < kLeastBags) return TNetVerdict::TooFew;
     // Shares compared in whole numbers: 2.5 % of the bags is BelowT1 × 1000 ≤ 25 × n.
     const std::int64_t n = Bags.Count;
-    if (Bags.Mean < Qn || BelowT1 * 1000 > 25 * n || BelowT2 > 0) return TNetVerdict::Fails;
+    if (meanBelowQn() || BelowT1 * 1000 > 25 * n) return TNetVerdict::Fails;
     if (Bags.Mean - Qn < 2 * StdError() || BelowT1 * 1000 > 20 * n) return TNetVerdict::AtRisk;
     return TNetVerdict::Meets;
 }
@@ -88,8 +90,10 @@ void TRun::Start(const QDateTime& at, int prodCode, int machineNo, const QString
 }
 
 void TRun::Add(int head, double net) {
+    if (!Active) return;
+    ++Weighed;
     // Figures of averages or of gross weights would say something false.
-    if (!Active || !NetContentCheck) return;
+    if (!NetContentCheck) return;
     Net.Add(net);
     if (head == 0 || head == 1) Heads[size_t(head)].Bags.Add(net);
 }
@@ -141,6 +145,13 @@ QString CapabilityText(const TRun& run) {
             heads << QStringLiteral("%1: %2 bag(s)").arg(QLatin1String(names[h])).arg(c.Bags.Count);
             continue;
         }
+        if (c.Bags.StdDev() <= 0) {
+            heads << QStringLiteral("%1: n %2  mean %3  no spread")
+                         .arg(QLatin1String(names[h]))
+                         .arg(c.Bags.Count)
+                         .arg(c.Bags.Mean, 0, 'f', 2);
+            continue;
+        }
         const double cpk = c.Cpk(run.Lsl, run.Usl);
         heads << QStringLiteral("%1: n %2  mean %3  sd %4  Cp %5  Cpk %6%7")
                      .arg(QLatin1String(names[h]))
@@ -149,7 +160,7 @@ QString CapabilityText(const TRun& run) {
                      .arg(c.Bags.StdDev(), 0, 'f', 2)
                      .arg(c.Cp(run.Lsl, run.Usl), 0, 'f', 2)
                      .arg(cpk, 0, 'f', 2)
-                     .arg(cpk < TRun::kLeastCpk ? QStringLiteral("  LOW") : QString());
+                     .arg(c.Low(run.Lsl, run.Usl) ? QStringLiteral("  LOW") : QString());
     }
     return heads.join(QStringLiteral("   |   "));
 }
@@ -166,7 +177,7 @@ QString RunSummarySql(const TRun& run, const QDateTime& ended) {
     s.AddFloat(QStringLiteral("tne"), n.Tne);
     s.AddFloat(QStringLiteral("t1"), n.T1);
     s.AddFloat(QStringLiteral("t2"), n.T2);
-    s.AddInt(QStringLiteral("bags"), int(n.Bags.Count));
+    s.AddInt(QStringLiteral("bags"), int(run.Weighed));
     s.AddFloat(QStringLiteral("mean"), n.Bags.Mean);
     s.AddFloat(QStringLiteral("std_dev"), n.Bags.StdDev());
     s.AddInt(QStringLiteral("below_t1"), int(n.BelowT1));

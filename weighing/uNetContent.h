@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -47,6 +48,9 @@ struct TNetContent {
     void Start(double qn);
     void Add(double net);
     double MeanMinusQn() const { return Bags.Count ? Bags.Mean - Qn : 0; }
+    // The mean is below Qn by more than the rounding of a running mean (a run whose
+    // bags average exactly Qn is not below it).
+    bool meanBelowQn() const { return Bags.Mean < Qn - 1e-9 * std::max(1.0, Qn); }
     double ShareBelowT1() const { return Bags.Count ? double(BelowT1) / double(Bags.Count) : 0; }
     // The standard error of the mean.
     double StdError() const;
@@ -59,6 +63,8 @@ struct THeadCapability {
     // 0 when there is no spread yet (fewer than two bags, or all alike).
     double Cp(double lsl, double usl) const;
     double Cpk(double lsl, double usl) const;
+    // Cpk below 1.0 (a head without spread is not flagged: it has no figure).
+    bool Low(double lsl, double usl) const { return Bags.StdDev() > 0 && Cpk(lsl, usl) < 1.0; }
 };
 
 // The run: from the change-over's bag tare to the next change-over, the end of the
@@ -73,6 +79,8 @@ struct TRun {
     double Lsl = 0, Usl = 0;
     TNetContent Net;
     std::array<THeadCapability, 2> Heads;
+    // Every bag weighed in production in the run, a net-content check or not.
+    std::int64_t Weighed = 0;
 
     // `netContentCheck`: what the scale gives are single bags net of their tare.
     void Start(const QDateTime& at, int prodCode, int machineNo, const QString& op, double declared,

@@ -201,9 +201,15 @@ void EndRun(const QDateTime& at) {
         ShowRun();
         return;
     }
-    if (run.Heads[0].Bags.Count + run.Heads[1].Bags.Count > 0) RunRecordSql(RunSummarySql(run, at), at);
+    if (run.Weighed > 0) RunRecordSql(RunSummarySql(run, at), at);
     run = TRun();
     ShowRun();
+    // Its levels leave the chart with it.
+    TChartData chart = StationDisplay().Chart();
+    if (!chart.Lines.isEmpty()) {
+        chart.Lines.clear();
+        StationDisplay().SetChart(chart);
+    }
 }
 
 void ShowRun() {
@@ -218,8 +224,10 @@ void ShowRun() {
     if (v == TNetVerdict::Fails) {
         // Which rule, in words: colour alone tells nothing from across the line.
         QStringList broken;
-        if (run.Net.Bags.Mean < run.Net.Qn) broken << QStringLiteral("mean below Qn");
-        if (run.Net.BelowT1 * 1000 > 25 * run.Net.Bags.Count) broken << QStringLiteral("too many below T1");
+        const bool enough = run.Net.Bags.Count >= TNetContent::kLeastBags;
+        if (enough && run.Net.meanBelowQn()) broken << QStringLiteral("mean below Qn");
+        if (enough && run.Net.BelowT1 * 1000 > 25 * run.Net.Bags.Count)
+            broken << QStringLiteral("too many below T1");
         if (run.Net.BelowT2 > 0) broken << QStringLiteral("a bag below T2");
         verdict += QStringLiteral(": ") + broken.join(QStringLiteral(", "));
     }
@@ -236,7 +244,7 @@ void ShowRun() {
     display().SetText(TStationDisplay::Capability, CapabilityText(run));
     bool low = false;
     for (const THeadCapability& c : run.Heads)
-        low = low || (c.Bags.Count >= 2 && c.Cpk(run.Lsl, run.Usl) < TRun::kLeastCpk);
+        low = low || c.Low(run.Lsl, run.Usl);
     display().SetColours(TStationDisplay::Capability,
                          low ? TStationDisplay::Colours{PlantColour::Yellow, QColor()}
                              : TStationDisplay::Colours{});

@@ -1,6 +1,7 @@
 #pragma once
 // Sample statistics of the two filling heads: limits, the per-head store, the
 // tolerance check, the run average and the fill-adjust advice.
+#include "base/uClock.h"
 #include "base/uDialogs.h"
 #include "weighing/uLimits.h"
 
@@ -23,8 +24,8 @@ void ShowHeadCounter(int setSize);
 // The production run (weighing/uNetContent.h). StartRun at the change-over's bag tare
 // ends the run before and starts one for the product now running; EndRun writes the
 // run's summary (when it has bags) and ends it. ShowRun puts its figures on the panel.
-void StartRun(const QDateTime& at = QDateTime::currentDateTime());
-void EndRun(const QDateTime& at = QDateTime::currentDateTime());
+void StartRun(const QDateTime& at = StationNow());
+void EndRun(const QDateTime& at = StationNow());
 void ShowRun();
 
 // Counters, sums and scores of both heads to 0; the head and the slots stay.

@@ -1,5 +1,6 @@
 #include "workflow/fProduct.h"
 
+#include "base/uClock.h"
 #include "base/uDisplay.h"
 #include "base/uForms.h"
 #include "base/uHelpers.h"
@@ -9,6 +10,7 @@
 #include "labels/uLabelState.h"
 #include "labels/uSatoLabel.h"
 #include "labels/uZLabel.h"
+#include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fCaseEnt.h"
 #include "workflow/fVorn.h"
@@ -47,6 +49,7 @@ bool ChangeOver(int previousAction, int chosen, TdbfServ* dbf) {
     if (d.ProductRunning()) {
         if (w.CaseCountEntered) {
             // The running product ends: its run is recorded (99) before the next starts.
+            EndRun(StationNow());
             const int current = w.CurrentAction;
             w.CurrentAction = 99;
             if (previousAction != chosen) RecordAction();

@@ -10,8 +10,10 @@
 
 #include "base/uColours.h"
 #include "base/uIniFile.h"
+#include "weighing/fBagWgt.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fWarning.h"
+#include "weighing/uGraph.h"
 #include "weighing/uNetContent.h"
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
@@ -88,8 +90,11 @@ TEST(NetContent, TheVerdictOfARun) {
         V verdict;
     } cases[] = {
         {"29 bags", runOf({{345, 29}}), V::TooFew},
+        {"a bag below T2 among ten", runOf({{345, 9}, {319.5, 1}}), V::Fails},
         {"30 good bags", runOf({{344, 15}, {346, 15}}), V::Meets},
         {"mean below Qn", runOf({{339.5, 20}, {340.3, 20}}), V::Fails},
+        // A mean of exactly Qn is not below it, whatever the running mean's rounding.
+        {"mean exactly Qn", runOf({{339.9, 13}, {340.3, 13}, {339.8, 13}, {340.0, 1}}), V::AtRisk},
         {"3 of 100 below T1", runOf({{346, 97}, {329.7, 3}}), V::Fails},
         {"one bag below T2", runOf({{346, 99}, {319.5, 1}}), V::Fails},
         {"one bag at T2 is not below it", runOf({{346, 99}, {319.6, 1}}), V::Meets},
@@ -131,6 +136,7 @@ TEST(NetContent, EachHeadsCapabilityAgainstTheLimits) {
     flat.Bags.Add(340);
     flat.Bags.Add(340);
     EXPECT_EQ(flat.Cpk(331, 349), 0) << "no spread, no figure";
+    EXPECT_FALSE(flat.Low(331, 349)) << "and no flag";
 }
 
 namespace {
@@ -233,6 +239,40 @@ protected:
     ScriptedDialogs dialogs;
 };
 } // namespace
+
+// The change-over's tare ends the run before and starts one; a re-tare (F12) goes on
+// with it.
+TEST_F(RunSummary, AChangeOverStartsARunAndARetareContinuesIt) {
+    Workflow().CurrentSpec.PackWt = 352;
+    dialogs.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
+    ASSERT_TRUE(AcceptBagTare("12", true));
+    for (int i = 0; i < 6; ++i)
+        ProcessSample(353);
+    ASSERT_TRUE(AcceptBagTare("12.2", false));
+    EXPECT_TRUE(Weighing().Run.Active);
+    EXPECT_EQ(Weighing().Run.Weighed, 6) << "the re-tare goes on with the run";
+    EXPECT_EQ(Rows("select count(*) from vorn_run_summary"), QStringList{"0"});
+    ProcessSample(353.2);
+    ASSERT_TRUE(AcceptBagTare("12", true));
+    EXPECT_EQ(Weighing().Run.Weighed, 0) << "a new run";
+    EXPECT_EQ(Rows("select bags, verdict from vorn_run_summary"), QStringList{"7\ttoo few bags"});
+    ResetChart(); // as the station does once back at its window after the tare
+    EXPECT_FALSE(StationDisplay().Chart().Lines.isEmpty()) << "the levels of the new run";
+    EndRun();
+    EXPECT_TRUE(StationDisplay().Chart().Lines.isEmpty()) << "gone with the run";
+}
+
+// A machine without a verdict still records its run's bags.
+TEST_F(RunSummary, AMachineWithoutAVerdictRecordsItsBags) {
+    product.Machine = 14;
+    product.Apply();
+    StartRun();
+    for (int i = 0; i < 3; ++i)
+        ProcessSample(345);
+    EndRun();
+    EXPECT_EQ(Rows("select mach_no, bags, verdict, l_bags + r_bags from vorn_run_summary"),
+              QStringList{"14\t3\tnot a net-content check\t0"});
+}
 
 TEST_F(RunSummary, TheRunsRowWhenItEnds) {
     const QDateTime start(QDate(2026, 12, 13), QTime(6, 0));
