@@ -78,12 +78,19 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Hide && o->isWidgetType() && o != m_window &&
             static_cast<QWidget*>(o)->isWindow()) {
+            // A message over a screen that stays open beside the station (the flavour
+            // batching screen) gives the keyboard back to that screen.
+            QWidget* owner = static_cast<QWidget*>(o)->parentWidget();
+            QPointer<QWidget> returnTo(owner ? owner->window() : nullptr);
             // After the closing window is gone: the dialog it returns to, or the station.
-            QTimer::singleShot(0, m_window, [w = QPointer<TfrmNetW>(m_window)] {
+            QTimer::singleShot(0, m_window, [w = QPointer<TfrmNetW>(m_window), returnTo] {
                 if (!w) return;
                 if (QWidget* modal = QApplication::activeModalWidget()) {
                     modal->raise();
                     modal->activateWindow();
+                } else if (returnTo && returnTo != w && returnTo->isVisible()) {
+                    returnTo->raise();
+                    returnTo->activateWindow();
                 } else if (w->isVisible()) {
                     w->TakeKeyboard();
                 }

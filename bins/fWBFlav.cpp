@@ -183,6 +183,9 @@ TfrmWBFlavour::TfrmWBFlavour(QWidget* parent) : QDialog(parent) {
     txtBlendDesc = valueLabel(this, "txtBlendDesc");
     lblGrind = valueLabel(this, "lblGrind");
     lblGrind->setMinimumWidth(40);
+    // The descriptions are the longest texts of the screen.
+    txtProductDesc->setMinimumWidth(320);
+    txtBlendDesc->setMinimumWidth(240);
     txtFlavourCode = valueLabel(this, "txtFlavourCode");
     txtFlavourDesc = valueLabel(this, "txtFlavourDesc");
     flvlstView = new QTreeWidget(this);
