@@ -6,6 +6,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 const char kInitCommand[] =
     "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@SESSION.sql_mode, ''), 'NO_BACKSLASH_ESCAPES')";
 constexpr unsigned kTimedOut = CR_SERVER_LOST;
+// What is left of a call whose answer came while the window thread was held up.
+constexpr int kGraceMs = 1000;
 } // namespace
 
 TAsyncMySql::TAsyncMySql(QObject* parent) : QObject(parent) {
@@ -58,6 +61,20 @@ void TAsyncMySql::takeError() {
 }
 
 void TAsyncMySql::expire() {
+    // A window thread held up for a while (a password hash, a long layout) can let
+    // the deadline pass while the server's answer already waits on the socket: that
+    // server answered in time, and the call goes on.
+    if (m_cont && m_fd >= 0 && (m_waitStatus & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE))) {
+        pollfd p{m_fd,
+                 short(((m_waitStatus & MYSQL_WAIT_READ) ? POLLIN : 0) |
+                       ((m_waitStatus & MYSQL_WAIT_WRITE) ? POLLOUT : 0)),
+                 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR))) {
+            m_deadline.start(kGraceMs);
+            resume((p.revents & POLLOUT) && !(p.revents & POLLIN) ? MYSQL_WAIT_WRITE : MYSQL_WAIT_READ);
+            return;
+        }
+    }
     m_errno = kTimedOut;
     m_error = QStringLiteral("no answer within the deadline");
     std::function<void()> finish = std::move(m_finish);
@@ -107,6 +124,7 @@ void TAsyncMySql::arm(int status) {
             connect(m_write, &QSocketNotifier::activated, this, [this] { resume(MYSQL_WAIT_WRITE); });
         }
     }
+    m_waitStatus = status;
     if (m_read) m_read->setEnabled(status & MYSQL_WAIT_READ);
     if (m_write) m_write->setEnabled(status & MYSQL_WAIT_WRITE);
     if (status & MYSQL_WAIT_TIMEOUT)

@@ -68,8 +68,9 @@ private:
     QSocketNotifier* m_read = nullptr;
     QSocketNotifier* m_write = nullptr;
     int m_fd = -1;
-    QTimer m_libTimer; // the library's own wait (its connect and read time-outs)
-    QTimer m_deadline; // ours: an operation never takes longer than this
+    int m_waitStatus = 0; // what the call in progress waits for (MYSQL_WAIT_...)
+    QTimer m_libTimer;    // the library's own wait (its connect and read time-outs)
+    QTimer m_deadline;    // ours: an operation never takes longer than this
     unsigned m_errno = 0;
     QString m_error;
     // Values the library reads from the caller's memory while a call is in progress.

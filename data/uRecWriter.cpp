@@ -182,6 +182,11 @@ public:
     enum TState { Down, Connecting, Syncing, Ready, Sending };
     TState State() const { return m_state; }
     bool IsUp() const { return m_state == Ready || m_state == Sending; }
+    // The first connection is still being made, and nothing has failed yet: the
+    // server is not known to be away.
+    bool IsFirstConnecting() const {
+        return (m_state == Down || m_state == Connecting || m_state == Syncing) && !m_synced && !m_failed;
+    }
     QString LastError() const { return m_lastError; }
 
     // Idle and nothing else waiting: this record can go at once.
@@ -208,6 +213,7 @@ private:
     }
 
     void fail(const QString& what) {
+        m_failed = true;
         m_lastError = what + QStringLiteral(": ") + m_my->Error();
         qCWarning(lcDb) << "records for" << m_target << "wait:" << m_lastError;
         m_my->Abort();
@@ -229,6 +235,7 @@ private:
         QHostInfo::lookupHost(host, this, [this, self](const QHostInfo& info) {
             if (!self || m_state != Connecting) return;
             if (info.addresses().isEmpty()) {
+                m_failed = true;
                 m_lastError =
                     QStringLiteral("cannot find the server %1: %2").arg(m_settings.Host, info.errorString());
                 qCWarning(lcDb) << m_lastError;
@@ -453,6 +460,7 @@ private:
     qint64 m_attempted = 0;         // the highest record number sent at least once
     bool m_batchSentBefore = false; // the batch under way was sent before (its reply lost)
     bool m_synced = false;          // the server was asked what it has, once at least
+    bool m_failed = false;          // a connection or a delivery failed, once at least
     qint64 m_stopBeforeSeq = 0;     // a batch stops before this record
     qint64 m_singleSeq = 0;         // this record goes alone
     QString m_lastError;
@@ -519,10 +527,22 @@ bool TRecordWriter::IsUp() const {
     return true;
 }
 
+bool TRecordWriter::IsConnecting() const {
+    bool connecting = false;
+    for (const auto& [key, l] : m_links) {
+        if (l->IsUp() || (key != m_default && m_queue.Waiting(key) == 0)) continue;
+        if (!l->IsFirstConnecting()) return false;
+        connecting = true;
+    }
+    return connecting;
+}
+
 QString TRecordWriter::StateText() const {
     // What the operator must see comes first: the line at the foot of the screen may
     // have room for its beginning only, and the server's own words can be long.
-    QString s = IsUp() ? QStringLiteral("Database: connected") : QStringLiteral("Database: not connected");
+    QString s = IsUp()           ? QStringLiteral("Database: connected")
+                : IsConnecting() ? QStringLiteral("Database: connecting")
+                                 : QStringLiteral("Database: not connected");
     const int waiting = Waiting();
     if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
     if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());

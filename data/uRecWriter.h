@@ -52,6 +52,8 @@ public:
     int SetAsideCount() const { return m_queue.SetAsideCount(); }
     // Every server with records to take answers.
     bool IsUp() const;
+    // Not up only because the first connection to a server is still being made.
+    bool IsConnecting() const;
     // One line for the operator: the database's state and the records waiting.
     QString StateText() const;
     QString DefaultTarget() const { return m_default; }

@@ -716,8 +716,11 @@ TEST_F(Station, TheLinksSayWhatWorksAndWhatToCheck) {
                                          "cable and COM2= in [Serial Ports] of vorn.ini"))
         << links[0].Text.toStdString();
     EXPECT_EQ(links[1].Name, "Database");
-    EXPECT_TRUE(WaitFor([&] { return station->Links()[1].Ok; })) << station->Links()[1].Text.toStdString();
-    EXPECT_EQ(station->Links()[1].Text, "connected");
+    EXPECT_TRUE(station->Links()[1].Ok)
+        << "connecting or connected: " << station->Links()[1].Text.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return station->Links()[1].Text == "connected"; }))
+        << station->Links()[1].Text.toStdString();
+    EXPECT_TRUE(station->Links()[1].Ok);
     EXPECT_TRUE(WaitFor([&] { return StationDisplay().Links() == station->Links(); }))
         << "the display follows";
 }

@@ -4,6 +4,7 @@
 #include "TcpProxy.h"
 #include "TestEnv.h"
 
+#include "data/uMyAsync.h"
 #include "data/uRecWriter.h"
 
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST(RenderServerTime, TheServersClockBecomesTheEventsTime) {
     const QDateTime at(QDate(2026, 12, 13), QTime(9, 5, 7));
@@ -234,6 +237,52 @@ TEST_F(RecordWriter, AQueueFileThatOutlivesItsStationIsNotDeliveredTwice) {
     reopened.Open(file);
     EXPECT_NE(fresh.Queue().QueueId(), reopened.Queue().QueueId());
     EXPECT_EQ(fresh.Queue().QueueId().size(), 32);
+}
+
+// A station comes up before its first connection is made: the database is said to be
+// connecting, not away, until an attempt has failed.
+TEST_F(RecordWriter, TheFirstConnectionIsConnectingUntilItFails) {
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    TMySqlSettings s = Server().Settings(Schema());
+    s.Host = "127.0.0.1";
+    s.Port = silent.serverPort();
+    TRecordWriter w;
+    QTemporaryDir dir;
+    w.Open(dir.filePath("q.sqlite"));
+    w.AddTarget(s);
+    w.Write("insert into rw (v) values ('waits')", QDateTime::currentDateTime());
+    EXPECT_TRUE(w.IsConnecting());
+    EXPECT_FALSE(w.IsUp());
+    EXPECT_EQ(w.StateText(), "Database: connecting, 1 record waiting");
+    ASSERT_TRUE(WaitFor([&] { return !w.IsConnecting(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(w.StateText().startsWith("Database: not connected, 1 record waiting ("))
+        << w.StateText().toStdString();
+
+    // Up at once: connected from the first look on.
+    TRecordWriter up;
+    up.Open(dir.filePath("up.sqlite"));
+    up.AddTarget(Server().Settings(Schema()));
+    ASSERT_TRUE(WaitFor([&] { return up.IsUp(); }));
+    EXPECT_FALSE(up.IsConnecting());
+    EXPECT_EQ(up.StateText(), "Database: connected");
+}
+
+// The window thread held up past a call's deadline (a password hash on a busy
+// machine) while the server answered in time: the answer counts.
+TEST_F(RecordWriter, AnAnswerThatWaitedWhileTheThreadWasHeldUpIsNoFailure) {
+    const TMySqlSettings s = Server().Settings(Schema());
+    TAsyncMySql my;
+    std::optional<bool> connected, answered;
+    my.Connect(s, s.Host, false, 3000, [&](bool ok) { connected = ok; });
+    ASSERT_TRUE(WaitFor([&] { return connected.has_value(); }));
+    ASSERT_TRUE(*connected) << my.Error().toStdString();
+    my.Query("select 1", 500, [&](bool ok) { answered = ok; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(WaitFor([&] { return answered.has_value(); }));
+    EXPECT_TRUE(*answered) << my.Error().toStdString();
+    EXPECT_TRUE(my.IsConnected());
 }
 
 // The reply to a transaction the server applied is lost on the way back.
