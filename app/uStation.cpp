@@ -288,10 +288,7 @@ void TStation::ToolCheckQuestion(bool answer) {
 void TStation::ShiftLogout() {
     // Every logout ends the run (the end of the shift, midnight, a declined check).
     EndRun(StationNow());
-    for (TCommand c : {TCommand::Passwords, TCommand::MachineSpecs, TCommand::Settings, TCommand::Batch,
-                       TCommand::BagWeight})
-        display().SetCommandEnabled(c, false);
-    display().SetProductRunning(false);
+    display().EnterSession(TSessionEntry::LoggedOut);
     TWorkflowState& w = Workflow();
     w.CurrentAction = FindActionByType('E');
     display().SetText(TStationDisplay::Mode, ModeText(ActionName(w.CurrentAction), 99));
@@ -375,9 +372,8 @@ void TStation::ResetOperator() {
     w.SampleSaved = false;
     ClearStatusDisplay();
     display().SetText(TStationDisplay::Operator, QString());
-    for (TCommand c :
-         {TCommand::MachineSpecs, TCommand::Batch, TCommand::Passwords, TCommand::Settings, TCommand::Admin})
-        display().SetCommandEnabled(c, false);
+    // Nobody logged in, no product: labels and bags wait for the next operator's product.
+    display().EnterSession(TSessionEntry::LoggedOut);
     w.CurrentSpec.ClearSpec();
 }
 
@@ -446,6 +442,11 @@ bool TStation::QueryClose() {
         if (ShowMessageBox(QStringLiteral("This will end the graph program.\r\n\r\nExit Vorn ?"),
                            TMsgKind::Confirmation, TMsgButtons::OkCancel) != TMsgResult::Ok)
             return false;
+        // A kiosk's operator cannot end the station alone.
+        if (Shared().Setup.ExitNeedsSupervisor) {
+            TSupervisorRequest supervisor;
+            if (!RunDialog(supervisor)) return false;
+        }
         EnableTimers(false);
         ClosePorts();
         if (!Workflow().ActionList.isEmpty() &&
@@ -574,10 +575,11 @@ QList<TLinkState> TStation::Links() const {
     }
     // The database and the records waiting for it.
     if (m_records) {
-        const bool ok = m_records->IsUp() && m_records->Waiting() == 0;
+        // Records wait while the first connection is made: nothing is wrong yet.
+        const bool ok = (m_records->IsUp() && m_records->Waiting() == 0) || m_records->IsConnecting();
         QString text = m_records->StateText();
         text.remove(QStringLiteral("Database: "));
-        if (!m_records->IsUp())
+        if (!m_records->IsUp() && !m_records->IsConnecting())
             text += QStringLiteral(" — check the database server and ") +
                     QFileInfo(m_env.ConnectionFile).fileName();
         links.append({QStringLiteral("Database"), ok, text});

@@ -38,6 +38,10 @@ namespace {
 TStationDisplay& display() {
     return StationDisplay();
 }
+
+const QString kNoProductRunning =
+    QStringLiteral("No product is running: start one with a change-over (F2, Change Over) before its label "
+                   "format is sent.");
 } // namespace
 
 void TStation::notYetBuilt(const QString& what) {
@@ -179,9 +183,19 @@ void TStation::Execute(TCommand command) {
     }
     case TCommand::Formats: {
         const int code = w.CurrentSpec.ProdCode;
+        // Without a product there is no format to send, and nothing may start: an empty
+        // specification would refuse every bag.
+        if (code < 1) {
+            ShowMessage(kNoProductRunning);
+            break;
+        }
         m_labeller->DownloadFormat(FormatFileName(code), 0);
         if (Shared().Setup.PrintPort2) m_labeller->DownloadFormat(FormatFileName(code), 1);
-        display().SetProductRunning(true);
+        // The product runs for an operator only: nobody logged in, nothing is recorded.
+        if (display().LoggedIn())
+            display().EnterSession(TSessionEntry::Formats);
+        else
+            ShowLineMessage(QStringLiteral("Formats sent. Nobody is logged in: no product is running."));
         break;
     }
     case TCommand::Label:

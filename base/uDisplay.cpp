@@ -1,5 +1,25 @@
 #include "base/uDisplay.h"
 
+namespace {
+enum TRule : char { Off, On, Keep, Super };
+struct TSessionRow {
+    TCommand Command;
+    // By TSessionEntry: LoggedOut, Login, ProductEnds, BagTare, Formats.
+    TRule Rule[5];
+};
+// The operator's commands in each state of the session, as each way into it sets them.
+constexpr TSessionRow kSession[] = {
+    {TCommand::MachineSpecs, {Off, On, Keep, Keep, Keep}},
+    {TCommand::Batch, {Off, On, Keep, Keep, Keep}},
+    {TCommand::Passwords, {Off, Super, Keep, Keep, Keep}},
+    {TCommand::Settings, {Off, Super, Keep, Keep, Keep}},
+    {TCommand::Admin, {Off, Super, Keep, Keep, Keep}},
+    {TCommand::Product, {Off, Off, Off, On, On}},
+    {TCommand::CaseEntry, {Off, Off, Off, On, Keep}},
+    {TCommand::BagWeight, {Off, Off, Off, On, Keep}},
+};
+} // namespace
+
 TStationDisplay::TStationDisplay(QObject* parent) : QObject(parent) {
     Reset();
 }
@@ -70,6 +90,19 @@ void TStationDisplay::SetCommandCaption(TCommand c, const QString& caption) {
     SetCommand(c, s);
 }
 
+void TStationDisplay::EnterSession(TSessionEntry how, bool superUser) {
+    m_loggedIn = how != TSessionEntry::LoggedOut;
+    for (const TSessionRow& row : kSession) {
+        const TRule rule = row.Rule[size_t(how)];
+        if (rule == Keep) continue;
+        const bool on = rule == On || (rule == Super && superUser);
+        if (row.Command == TCommand::Product)
+            SetProductRunning(on);
+        else
+            SetCommandEnabled(row.Command, on);
+    }
+}
+
 void TStationDisplay::SetMessageVisible(bool on) {
     if (m_messageVisible == on) return;
     m_messageVisible = on;
@@ -94,8 +127,8 @@ void TStationDisplay::Reset() {
     SetChart(TChartData{});
     for (size_t c = 0; c < size_t(TCommand::Count); ++c)
         SetCommand(TCommand(c), TCommandState{});
-    // The Product command is the product's running state.
-    SetCommandEnabled(TCommand::Product, false);
+    // Nobody is logged in: the operator's commands wait for a login.
+    EnterSession(TSessionEntry::LoggedOut);
     SetMessageVisible(true);
     SetLinks({});
 }

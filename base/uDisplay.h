@@ -80,6 +80,17 @@ enum class TCommand {
     Count
 };
 
+// The ways the operator's session enters its states. Each sets the operator's commands
+// ("Machine Specs", "Batch", "Passwords", "&Settings", "A&dmin", "Product", "Case
+// Entry", "Bag Weight") by one row of a table; every other command keeps its own rule.
+enum class TSessionEntry {
+    LoggedOut,   // start-up, the operator's reset, the end of the shift, midnight
+    Login,       // an operator logged in: no product yet
+    ProductEnds, // a change-over ends the product, "&Previous": logged in, no product
+    BagTare,     // the bag tare: the product runs, with "Case Entry" and "Bag Weight"
+    Formats,     // "Formats": the product runs
+};
+
 struct TCommandState {
     bool Enabled = true;
     bool Visible = true;
@@ -165,6 +176,11 @@ public:
     void SetCommandVisible(TCommand c, bool on);
     void SetCommandChecked(TCommand c, bool on);
     void SetCommandCaption(TCommand c, const QString& caption);
+    // The operator's commands as the session's state entered this way sets them; the
+    // super user's commands follow `superUser` at a login and stay as they are after it.
+    void EnterSession(TSessionEntry how, bool superUser = false);
+    // Somebody is logged in: the last state entered was not LoggedOut.
+    bool LoggedIn() const { return m_loggedIn; }
 
     // The message line is hidden while the plant says the machine is not empty.
     bool MessageVisible() const { return m_messageVisible; }
@@ -200,5 +216,6 @@ private:
     TChartData m_chart;
     std::array<TCommandState, size_t(TCommand::Count)> m_commands;
     bool m_messageVisible = true;
+    bool m_loggedIn = false;
     QList<TLinkState> m_links;
 };

@@ -1,12 +1,32 @@
 #include "base/uForms.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
+
+void ReplayKey(QWidget* window, QKeyCombination key) {
+    if (!window) return;
+    // After the message is gone and the window has the keyboard back.
+    QTimer::singleShot(0, window, [w = QPointer<QWidget>(window), key] {
+        if (!w) return;
+        const QKeySequence sequence(key);
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->shortcut() != sequence) continue;
+            if (a->isEnabled()) a->trigger();
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(w, &press);
+    });
+}
 
 QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
     auto* l = new QLabel(parent);

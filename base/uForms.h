@@ -29,6 +29,12 @@ QCheckBox* NamedCheck(QWidget* parent, const char* name, const QString& caption,
 // on every screen of the station; on a button it presses the button. No half-filled
 // form is saved by an Enter meant for the next field.
 void EnterMovesToNextField(QWidget* form);
+// A key a message took from the operator, handed on to the window it was meant for
+// once the message has closed: the first command of `window` with that shortcut runs
+// when it is enabled (a disabled one holds its key, as on the menu); a key that is no
+// command's goes to the window itself.
+void ReplayKey(QWidget* window, QKeyCombination key);
+
 // A caption in a font of that size.
 QLabel* Caption(const QString& text, int points);
 // The font of the widget at that size.

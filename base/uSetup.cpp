@@ -21,20 +21,22 @@ TIniFile ini() {
 
 // `Machine`, `URL` and `Server Name` have defaults of their own (below): the table
 // reads them as text and ReadSetup finishes them.
-const TSettingSection<TSetup> kSetupSection{"Setup",
-                                            {
-                                                {"Machine", &TSetup::Machine, "0"},
-                                                {"Path", &TSetup::Path, "d:\\netw", false},
-                                                {"WebSafetyCheck", &TSetup::WebSafetyCheck, "1"},
-                                                {"AddFormFeed", &TSetup::AddFormFeed, "1"},
-                                                {"FormFeedDelay", &TSetup::FormFeedDelay, "0"},
-                                                {"Labeller", &TSetup::Labeller, "0"},
-                                                {"PrintPort2", &TSetup::PrintPort2, "0", false},
-                                                {"URL", &TSetup::URL, "", false},
-                                                {"SATOPaperSize", &TSetup::SATOPaperSize, "-1"},
-                                                {"SATOPaperSource", &TSetup::SATOPaperSource, "-1"},
-                                                {"SATOPrinter", &TSetup::SATOPrinter, ""},
-                                            }};
+const TSettingSection<TSetup> kSetupSection{
+    "Setup",
+    {
+        {"Machine", &TSetup::Machine, "0"},
+        {"Path", &TSetup::Path, "d:\\netw", false},
+        {"WebSafetyCheck", &TSetup::WebSafetyCheck, "1"},
+        {"AddFormFeed", &TSetup::AddFormFeed, "1"},
+        {"FormFeedDelay", &TSetup::FormFeedDelay, "0"},
+        {"Labeller", &TSetup::Labeller, "0"},
+        {"PrintPort2", &TSetup::PrintPort2, "0", false},
+        {"URL", &TSetup::URL, "", false},
+        {"SATOPaperSize", &TSetup::SATOPaperSize, "-1"},
+        {"SATOPaperSource", &TSetup::SATOPaperSource, "-1"},
+        {"SATOPrinter", &TSetup::SATOPrinter, ""},
+        {"ExitNeedsSupervisor", &TSetup::ExitNeedsSupervisor, "0", false},
+    }};
 
 const TSettingSection<TSetup> kDbfSection{"DBF Server",
                                           {

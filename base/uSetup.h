@@ -42,6 +42,8 @@ struct TSetup {
     int SATOPaperSize = -1;
     int SATOPaperSource = -1;
     QString SATOPrinter;
+    // A kiosk's station ends only with a supervisor's password.
+    bool ExitNeedsSupervisor = false;
 };
 
 // The executable's folder and name with the extension ".ini".

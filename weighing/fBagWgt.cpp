@@ -38,9 +38,7 @@ bool AcceptBagTare(const QString& entry, bool changeOver) {
     if (changeOver || !g.Run.Active) StartRun();
     g.ChartResetPending = true;
     TStationDisplay& d = StationDisplay();
-    d.SetProductRunning(true);
-    d.SetCommandEnabled(TCommand::CaseEntry, true);
-    d.SetCommandEnabled(TCommand::BagWeight, true);
+    d.EnterSession(TSessionEntry::BagTare);
     QcReleaseAtBagTare(w);
     return true;
 }

@@ -38,6 +38,9 @@ public:
     bool ChangeOver = false;
 
 protected:
-    // Only the button closes it: the product starts with a good tare, not with Esc.
-    void reject() override {}
+    // In a change-over only the button closes it: the product starts with a good tare,
+    // not with Esc. A re-tare (F12) may be left as it came, nothing taken.
+    void reject() override {
+        if (!ChangeOver) QDialog::reject();
+    }
 };

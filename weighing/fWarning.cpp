@@ -4,6 +4,7 @@
 #include "base/uPrompts.h"
 #include "weighing/uStats.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,9 +25,26 @@ TfrmWarning::TfrmWarning(QWidget* parent) : QDialog(parent) {
     lay->addWidget(btnOkay, 0, Qt::AlignCenter);
 }
 
+void TfrmWarning::keyPressEvent(QKeyEvent* e) {
+    const int key = e->key();
+    const bool own = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+                     key == Qt::Key_Escape || (key == Qt::Key_O && e->modifiers() == Qt::AltModifier);
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                              key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_unknown;
+    if (own || modifierOnly) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    PassedKey = e->keyCombination();
+    e->accept();
+    accept();
+}
+
 void RegisterProductionWarningDialog() {
     RegisterDialog<TProductionWarningRequest>([](TProductionWarningRequest&) {
         TfrmWarning dlg(DialogParent());
-        return dlg.exec() == QDialog::Accepted;
+        const bool ok = dlg.exec() == QDialog::Accepted;
+        if (dlg.PassedKey.key() != Qt::Key_unknown) ReplayKey(DialogParent(), dlg.PassedKey);
+        return ok;
     });
 }

@@ -9,6 +9,12 @@ class TfrmWarning : public QDialog {
 public:
     explicit TfrmWarning(QWidget* parent = nullptr);
     QPushButton* btnOkay;
+    // A key other than the warning's own (Enter, Space, Esc, Alt+O) closes it and is
+    // kept here: the operator pressed it for the station (F2 for the action it asks for).
+    QKeyCombination PassedKey;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // The station shows TProductionWarningRequest with this form.

@@ -72,6 +72,8 @@ void endOfShift(int chosen, TdbfServ* dbf) {
         RunDialog(screen);
     }
     recordChosen(chosen, dbf);
+    // Recorded with the product it ends; from now on no label and no bag is taken.
+    StationDisplay().EnterSession(TSessionEntry::LoggedOut);
 }
 } // namespace
 

@@ -77,13 +77,8 @@ TLoginCheck ChkLogin(const QString& entered, TdbfServ* plant) {
     display.SetText(TStationDisplay::Operator, user.UserName);
     check.LoggedIn = !user.UserName.isEmpty();
     Workflow().OperatorInitials = user.Initials;
-    display.SetCommandEnabled(TCommand::MachineSpecs, true);
-    display.SetCommandEnabled(TCommand::Batch, true);
     // A product is chosen through the change-over, never left over from the last shift.
-    display.SetProductRunning(false);
-    if (user.SuperUser)
-        for (TCommand c : {TCommand::Passwords, TCommand::Settings, TCommand::Admin})
-            display.SetCommandEnabled(c, true);
+    display.EnterSession(TSessionEntry::Login, user.SuperUser);
     Workflow().CurrentAction = FindActionByType('S');
     RecordAction();
     if (Profile().WritesPlantDowntime()) writePlantDowntime(plant);
@@ -208,7 +203,57 @@ bool TfrmLogin::ChkLogin(const QString& entered) {
     return check.LoggedIn;
 }
 
+bool IsSupervisorPassword(const QString& typed) {
+    for (const TUser& u : TUser::FindByPassword(typed))
+        if (u.SuperUser) return true;
+    return false;
+}
+
+TfrmSupervisor::TfrmSupervisor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("frmSupervisor"));
+    setWindowTitle(QStringLiteral("Supervisor Password"));
+    auto* text = new QLabel(QStringLiteral("A supervisor's password ends the station:"), this);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    text->setBuddy(txtPassword);
+    cmdOK = new QPushButton(QStringLiteral("&Ok"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(text);
+    lay->addWidget(txtPassword);
+    lay->addLayout(buttons);
+    connect(cmdOK, &QPushButton::clicked, this, &TfrmSupervisor::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmSupervisor::cmdOKClick() {
+    cmdOK->setEnabled(false);
+    const bool granted = IsSupervisorPassword(txtPassword->text());
+    cmdOK->setEnabled(true);
+    if (granted) {
+        accept();
+        return;
+    }
+    txtPassword->clear();
+    ShowMessageBox(QStringLiteral("This is not a supervisor's password."), TMsgKind::Warning,
+                   TMsgButtons::Ok);
+    txtPassword->setFocus();
+}
+
 void RegisterLoginDialog() {
     RegisterDialog<TLoginRequest>(
         [](TLoginRequest&) { return TfrmLogin::ShowLogin(DialogParent()) == QDialog::Accepted; });
+    RegisterDialog<TSupervisorRequest>([](TSupervisorRequest&) {
+        TfrmSupervisor dlg(DialogParent());
+        return dlg.exec() == QDialog::Accepted;
+    });
 }

@@ -34,6 +34,27 @@ struct TLoginCheck {
 // `plant` (may be null: then nothing is written).
 TLoginCheck ChkLogin(const QString& entered, TdbfServ* plant);
 
+// "Supervisor Password": asked before a kiosk's station ends ([Setup]
+// ExitNeedsSupervisor). True once a super user's password was typed; false when
+// cancelled.
+struct TSupervisorRequest final : TDialogRequest {
+    VORN_DIALOG_REQUEST("Supervisor")
+};
+// A super user logs in with `typed` (the password check every login uses).
+bool IsSupervisorPassword(const QString& typed);
+
+// A password box with "&Ok" and "&Cancel"; "&Ok" closes it only when the password is a
+// supervisor's, and says so otherwise.
+class TfrmSupervisor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSupervisor(QWidget* parent = nullptr);
+    QLineEdit* txtPassword;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    void cmdOKClick();
+};
+
 // The banner of the login dialog, per site: [Site] CompanyName and CompanySlogan.
 QStringList LoginSettingKeys();
 QString ReadCompanyName();

@@ -60,9 +60,7 @@ bool ChangeOver(int previousAction, int chosen, TdbfServ* dbf) {
             Weighing().ProductionSamples = 0;
             w.SampleSaved = false;
             d.SetText(TStationDisplay::Samples, QStringLiteral("0"));
-            d.SetProductRunning(false);
-            d.SetCommandEnabled(TCommand::CaseEntry, false);
-            d.SetCommandEnabled(TCommand::BagWeight, false);
+            d.EnterSession(TSessionEntry::ProductEnds);
             showNewProduct();
         } else {
             ShowMessage(
@@ -113,7 +111,10 @@ TNewProductStep AcceptNewProduct(const QString& code, const QString& fon) {
         PrintSatoLabel();
     }
     TSpecCheckRequest check;
-    return RunDialog(check) ? TNewProductStep::Done : TNewProductStep::SpecNotConfirmed;
+    if (RunDialog(check)) return TNewProductStep::Done;
+    // "&Previous": back to the product's choice; nothing starts before its tare.
+    d.EnterSession(TSessionEntry::ProductEnds);
+    return TNewProductStep::SpecNotConfirmed;
 }
 
 TfrmProduct::TfrmProduct(QWidget* parent) : QDialog(parent) {

@@ -139,6 +139,9 @@ TEST_F(MainWindow, MenuCommandsCarryTheirShortcuts) {
 TEST_F(MainWindow, MessagesOfCommandsThatCannotRunHere) {
     ASSERT_TRUE(Open());
     window->mnuCaseEntry->trigger();
+    EXPECT_EQ(text("lblMachineEmpty"), "Message...") << "no product runs: the command is off";
+    StationDisplay().EnterSession(TSessionEntry::BagTare); // a product runs, not yet in production
+    window->mnuCaseEntry->trigger();
     EXPECT_EQ(text("lblMachineEmpty"), "Case Entry NOT allowed. You have NOT weighed enough bags.");
     prompts.Expect("For PM 10/21 ICA Bagger ONLY.");
     window->mnuIcaBagger->trigger();
@@ -209,6 +212,10 @@ TEST_F(MainWindow, ShortcutsWorkWithoutOpeningTheMenu) {
     EXPECT_EQ(text("txtToggleMode"), "Manual");
     // A disabled command's key does nothing (no dialog, no message).
     QTest::keyClick(window.get(), Qt::Key_F4);
+    QTest::keyClick(window.get(), Qt::Key_F7);
+    QTest::keyClick(window.get(), Qt::Key_F12);
+    EXPECT_EQ(text("lblMachineEmpty"), "Message...");
+    StationDisplay().EnterSession(TSessionEntry::BagTare);
     QTest::keyClick(window.get(), Qt::Key_F7);
     EXPECT_EQ(text("lblMachineEmpty"), "Case Entry NOT allowed. You have NOT weighed enough bags.")
         << "F7 is Case Entry";

@@ -194,6 +194,13 @@ void ChangeOverRoad::Expect(ScriptedDialogs& dialogs, ScriptedPrompter& prompts)
     dialogs.Expect<TCalibrationRequest>([](TCalibrationRequest&) { return calibration(); });
 }
 
+bool LogIn(TStation& station, const QString& password, QStringList* messages) {
+    OperatorAtTheStation op(ChangeOverRoad{}, password);
+    station.Execute(TCommand::Action);
+    if (messages) *messages = op.Messages;
+    return !Workflow().OperatorInitials.isEmpty();
+}
+
 bool StartProduction(TStation& station, const ChangeOverRoad& road, const QString& password,
                      QStringList* messages) {
     OperatorAtTheStation op(road, password);

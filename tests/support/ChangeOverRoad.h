@@ -42,5 +42,9 @@ struct ChangeOverRoad {
 // and its real forms, answering every message with Yes or OK. For benches and tests
 // that need a product running; true when one runs in production. The messages seen
 // go to `messages` when given.
+// An operator logs in at the station by keys (F2 with nobody logged in), answering
+// every message with Yes or OK; true when somebody is logged in afterwards.
+bool LogIn(TStation& station, const QString& password, QStringList* messages = nullptr);
+
 bool StartProduction(TStation& station, const ChangeOverRoad& road,
                      const QString& password = QStringLiteral("1234"), QStringList* messages = nullptr);

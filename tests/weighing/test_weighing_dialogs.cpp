@@ -82,10 +82,11 @@ TEST_F(WeighingDialogs, TheBagTareDialogShowsTheScaleAndClosesOnlyOnAGoodBag) {
         SCOPED_TRACE(c.machine);
         Shared().Setup.MachineNo = c.machine;
         TfrmBagWeight dlg;
+        dlg.ChangeOver = true;
         EXPECT_EQ(Weighing().BagWeightDialog, &dlg) << "the scale's readings come here while it is open";
         dlg.show();
         QTest::keyClick(&dlg, Qt::Key_Escape);
-        EXPECT_TRUE(dlg.isVisible()) << "Esc does not skip the tare";
+        EXPECT_TRUE(dlg.isVisible()) << "Esc does not skip the change-over's tare";
         Weighing().BagWeightDialog->SetBagActWgt(c.reading);
         EXPECT_EQ(dlg.txtBagActWgt->text(), c.reading);
         QTest::keyClick(dlg.txtBagActWgt, Qt::Key_Return);
