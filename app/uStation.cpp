@@ -582,6 +582,9 @@ QList<TLinkState> TStation::Links() const {
         if (!m_records->IsUp() && !m_records->IsConnecting())
             text += QStringLiteral(" — check the database server and ") +
                     QFileInfo(m_env.ConnectionFile).fileName();
+        // What the plant's database lacks, and the script that gives it.
+        for (const QString& note : m_records->Notes())
+            text += QStringLiteral(" — ") + note;
         links.append({QStringLiteral("Database"), ok, text});
     }
     // The bag labellers.

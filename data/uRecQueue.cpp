@@ -13,7 +13,7 @@ namespace {
 const char kSchema[] = "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT NOT NULL);"
                        "CREATE TABLE IF NOT EXISTS pending (seq INTEGER PRIMARY KEY AUTOINCREMENT,"
                        " target TEXT NOT NULL, at_ms INTEGER NOT NULL, sql BLOB NOT NULL,"
-                       " event_sql BLOB NOT NULL);"
+                       " event_sql BLOB NOT NULL, key_table TEXT, pair_sql BLOB);"
                        "CREATE INDEX IF NOT EXISTS pending_by_target ON pending (target, seq);"
                        "CREATE TABLE IF NOT EXISTS set_aside (seq INTEGER PRIMARY KEY, target TEXT NOT NULL,"
                        " at_ms INTEGER NOT NULL, sql BLOB NOT NULL, error TEXT NOT NULL,"
@@ -55,13 +55,27 @@ bool TRecordQueue::exec(const char* sql) {
     return false;
 }
 
+bool TRecordQueue::addColumn(const char* table, const char* column) {
+    // A file of an earlier version has the table without it.
+    const QByteArray name = QByteArray(column).split(' ').first();
+    sqlite3_stmt* st = nullptr;
+    bool there = false;
+    const QByteArray ask = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + name + "'";
+    sqlite3_prepare_v2(m_db, ask.constData(), -1, &st, nullptr);
+    if (st && sqlite3_step(st) == SQLITE_ROW) there = true;
+    sqlite3_finalize(st);
+    return there || exec((QByteArray("ALTER TABLE ") + table + " ADD COLUMN " + column).constData());
+}
+
 bool TRecordQueue::prepare() {
     const struct {
         sqlite3_stmt** st;
         const char* sql;
     } statements[] = {
-        {&m_add, "INSERT INTO pending (seq, target, at_ms, sql, event_sql) VALUES (?, ?, ?, ?, ?)"},
-        {&m_peek, "SELECT seq, at_ms, sql, event_sql FROM pending WHERE target = ? ORDER BY seq LIMIT ?"},
+        {&m_add, "INSERT INTO pending (seq, target, at_ms, sql, event_sql, key_table, pair_sql) VALUES (?, "
+                 "?, ?, ?, ?, ?, ?)"},
+        {&m_peek, "SELECT seq, at_ms, sql, event_sql, key_table, pair_sql FROM pending WHERE target = ? ORDER "
+                  "BY seq LIMIT ?"},
         {&m_remove, "DELETE FROM pending WHERE target = ? AND seq BETWEEN ? AND ?"},
         {&m_removeUpTo, "DELETE FROM pending WHERE target = ? AND seq <= ?"},
     };
@@ -92,7 +106,8 @@ bool TRecordQueue::Open(const QString& fileName) {
         sqlite3_busy_timeout(m_db, 1000);
         // WAL with NORMAL sync: a record is safe once added when the station stops,
         // crashes or is killed; a power cut may take the last moments with it.
-        const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") && exec(kSchema);
+        const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") && exec(kSchema) &&
+                        addColumn("pending", "key_table TEXT") && addColumn("pending", "pair_sql BLOB");
         if (!ok) {
             sqlite3_close(m_db);
             m_db = nullptr;
@@ -161,6 +176,11 @@ bool TRecordQueue::Add(const TQueuedRecord& r) {
     sqlite3_bind_int64(m_add, 3, r.AtMs);
     sqlite3_bind_blob(m_add, 4, r.Sql.constData(), int(r.Sql.size()), SQLITE_STATIC);
     sqlite3_bind_blob(m_add, 5, r.EventSql.constData(), int(r.EventSql.size()), SQLITE_STATIC);
+    const QByteArray keyTable = r.KeyTable.toUtf8();
+    if (!r.KeyTable.isEmpty()) {
+        sqlite3_bind_text(m_add, 6, keyTable.constData(), int(keyTable.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(m_add, 7, r.PairSql.constData(), int(r.PairSql.size()), SQLITE_STATIC);
+    }
     const int rc = sqlite3_step(m_add);
     sqlite3_reset(m_add);
     sqlite3_clear_bindings(m_add);
@@ -185,6 +205,10 @@ QList<TQueuedRecord> TRecordQueue::Peek(const QString& target, int limit) {
         r.AtMs = sqlite3_column_int64(m_peek, 1);
         r.Sql = blob(m_peek, 2);
         r.EventSql = blob(m_peek, 3);
+        if (sqlite3_column_type(m_peek, 4) != SQLITE_NULL) {
+            r.KeyTable = text(m_peek, 4);
+            r.PairSql = blob(m_peek, 5);
+        }
         out.append(std::move(r));
     }
     sqlite3_reset(m_peek);

@@ -16,6 +16,11 @@ struct TQueuedRecord {
     qint64 AtMs = 0;     // when it happened
     QByteArray Sql;      // the statement as its writer built it
     QByteArray EventSql; // the same with the server's clock replaced by the event's time
+    // A record that is the one row of its key in `KeyTable`: `Sql` is its upsert, and
+    // `PairSql` the update-then-insert pair sent instead while that table lacks the
+    // unique key the upsert needs (server's clock, as `Sql`).
+    QString KeyTable;
+    QByteArray PairSql;
 };
 
 struct TSetAsideRecord {
@@ -72,6 +77,7 @@ public:
 
 private:
     bool exec(const char* sql);
+    bool addColumn(const char* table, const char* column);
     bool prepare();
     void finalize();
     void recount();

@@ -1,10 +1,12 @@
 #include "data/uRecWriter.h"
 
 #include "data/uMyAsync.h"
+#include "data/uSql.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <cctype>
@@ -81,6 +83,17 @@ template <class F> void forEachUnquoted(const QByteArray& sql, F fn) {
     }
 }
 } // namespace
+
+const QList<TRowKey>& RowKeys() {
+    static const QList<TRowKey> keys{{QStringLiteral("qc_prod"), QStringLiteral("machine_no")},
+                                     {QStringLiteral("action_det"), QStringLiteral("machine")},
+                                     {QStringLiteral("avgwgt"), QStringLiteral("mach_no")}};
+    return keys;
+}
+
+QString RowKeysScript() {
+    return QStringLiteral("db/upgrade/0004-row-keys.sql");
+}
 
 QString TargetKey(const TMySqlSettings& s) {
     const QString where = s.Socket.isEmpty() ? QStringLiteral("%1:%2").arg(s.Host).arg(s.Port) : s.Socket;
@@ -261,44 +274,105 @@ private:
             if (!created && TAsyncMySql::IsConnectionError(m_my->Errno()))
                 return fail(QStringLiteral("marker table"));
             if (!created) qCWarning(lcDb) << "cannot create vorn_delivered:" << m_my->Error();
-            // The session commits only when told: a batch is its records and its marker,
-            // ended by one COMMIT, without a statement to open it.
-            const QByteArray q = "SET autocommit = 0; SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered "
-                                 "WHERE queue_id = '" +
-                                 m_writer.m_queue.QueueId().toLatin1() + "'";
-            m_my->Query(q, kBatchDeadlineMs, [this](bool ok) {
-                if (!ok) return fail(QStringLiteral("reading what was delivered"));
-                m_my->NextResult(kBatchDeadlineMs, [this](int rc) {
-                    if (rc != 0) return fail(QStringLiteral("reading what was delivered"));
-                    m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
-                        if (!res) return fail(QStringLiteral("reading what was delivered"));
-                        qint64 delivered = 0;
-                        if (MYSQL_ROW row = mysql_fetch_row(res))
-                            delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
-                        mysql_free_result(res);
-                        // The read opened a transaction; ended, the next one sees fresh rows.
-                        m_my->Query("COMMIT", kBatchDeadlineMs, [this, delivered](bool committed) {
-                            if (!committed) return fail(QStringLiteral("reading what was delivered"));
-                            TRecordQueue& queue = m_writer.m_queue;
-                            // The server can have only numbers this file gave out before
-                            // it was opened, or sent since.
-                            const qint64 known = std::max(queue.FirstSeqOfRun() - 1, m_attempted);
-                            if (delivered <= known) {
-                                queue.RemoveUpTo(m_target, delivered);
-                            } else {
-                                // Put back or copied. At the first connect the records
-                                // older than this run are the same history the server
-                                // has; later nothing is struck off on its word.
-                                if (!m_synced) queue.RemoveUpTo(m_target, std::min(delivered, known));
-                                queue.NewIdentity();
-                            }
-                            m_synced = true;
-                            m_backoffMs = 0;
-                            m_lastError.clear();
-                            setState(Ready);
-                            emit m_writer.changed();
-                            kick();
-                        });
+            checkKeys([this] { readDelivered(); });
+        });
+    }
+
+    // Which tables of RowKeys() have their unique key: the records of those that do
+    // not go as the update-then-insert pair until it is there.
+    void checkKeys(std::function<void()> next) {
+        QByteArray names;
+        for (const TRowKey& k : RowKeys())
+            names += (names.isEmpty() ? "'" : ",'") + k.Table.toLatin1() + "'";
+        const QByteArray q =
+            "SELECT t.TABLE_NAME, GROUP_CONCAT(s.COLUMN_NAME ORDER BY s.SEQ_IN_INDEX) FROM "
+            "information_schema.TABLES t LEFT JOIN information_schema.STATISTICS s ON s.TABLE_SCHEMA = "
+            "t.TABLE_SCHEMA AND s.TABLE_NAME = t.TABLE_NAME AND s.NON_UNIQUE = 0 WHERE t.TABLE_SCHEMA = "
+            "DATABASE() AND t.TABLE_NAME IN (" +
+            names + ") GROUP BY t.TABLE_NAME, s.INDEX_NAME";
+        m_my->Query(q, kBatchDeadlineMs, [this, next](bool ok) {
+            if (!ok && TAsyncMySql::IsConnectionError(m_my->Errno()))
+                return fail(QStringLiteral("table keys"));
+            if (!ok) {
+                // Not known: the pair is right with the key or without it.
+                qCWarning(lcDb) << "cannot read the keys of the tables:" << m_my->Error();
+                for (const TRowKey& k : RowKeys())
+                    m_missingKeys.insert(k.Table);
+                return next();
+            }
+            m_my->StoreResult(kBatchDeadlineMs, [this, next](MYSQL_RES* res) {
+                if (!res) return fail(QStringLiteral("table keys"));
+                QSet<QString> present, keyed;
+                while (MYSQL_ROW row = mysql_fetch_row(res)) {
+                    const QString table = QString::fromUtf8(row[0]).toLower();
+                    present.insert(table);
+                    const QString columns = row[1] ? QString::fromUtf8(row[1]).toLower() : QString();
+                    for (const TRowKey& k : RowKeys())
+                        if (k.Table == table && columns == k.Column) keyed.insert(table);
+                }
+                mysql_free_result(res);
+                QSet<QString> missing;
+                QStringList said;
+                for (const TRowKey& k : RowKeys())
+                    if (present.contains(k.Table) && !keyed.contains(k.Table)) {
+                        missing.insert(k.Table);
+                        said << QStringLiteral("%1 (%2)").arg(k.Table, k.Column);
+                    }
+                if (missing != m_missingKeys || !m_keysChecked) {
+                    m_keysNote = said.isEmpty() ? QString()
+                                                : QStringLiteral("no unique key on %1: run %2")
+                                                      .arg(said.join(QStringLiteral(", ")), RowKeysScript());
+                    if (!said.isEmpty())
+                        qCWarning(lcDb).noquote()
+                            << "the database has" << m_keysNote
+                            << "- until then each of their records is an update, then an insert when the "
+                               "row is not there";
+                }
+                m_missingKeys = missing;
+                m_keysChecked = true;
+                next();
+            });
+        });
+    }
+
+    void readDelivered() {
+        // The session commits only when told: a batch is its records and its marker,
+        // ended by one COMMIT, without a statement to open it.
+        const QByteArray q = "SET autocommit = 0; SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered "
+                             "WHERE queue_id = '" +
+                             m_writer.m_queue.QueueId().toLatin1() + "'";
+        m_my->Query(q, kBatchDeadlineMs, [this](bool ok) {
+            if (!ok) return fail(QStringLiteral("reading what was delivered"));
+            m_my->NextResult(kBatchDeadlineMs, [this](int rc) {
+                if (rc != 0) return fail(QStringLiteral("reading what was delivered"));
+                m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
+                    if (!res) return fail(QStringLiteral("reading what was delivered"));
+                    qint64 delivered = 0;
+                    if (MYSQL_ROW row = mysql_fetch_row(res))
+                        delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
+                    mysql_free_result(res);
+                    // The read opened a transaction; ended, the next one sees fresh rows.
+                    m_my->Query("COMMIT", kBatchDeadlineMs, [this, delivered](bool committed) {
+                        if (!committed) return fail(QStringLiteral("reading what was delivered"));
+                        TRecordQueue& queue = m_writer.m_queue;
+                        // The server can have only numbers this file gave out before
+                        // it was opened, or sent since.
+                        const qint64 known = std::max(queue.FirstSeqOfRun() - 1, m_attempted);
+                        if (delivered <= known) {
+                            queue.RemoveUpTo(m_target, delivered);
+                        } else {
+                            // Put back or copied. At the first connect the records
+                            // older than this run are the same history the server
+                            // has; later nothing is struck off on its word.
+                            if (!m_synced) queue.RemoveUpTo(m_target, std::min(delivered, known));
+                            queue.NewIdentity();
+                        }
+                        m_synced = true;
+                        m_backoffMs = 0;
+                        m_lastError.clear();
+                        setState(Ready);
+                        emit m_writer.changed();
+                        kick();
                     });
                 });
             });
@@ -338,24 +412,47 @@ private:
             m_stopBeforeSeq = 0;
         }
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const auto textOf = [&](const TQueuedRecord& r) -> const QByteArray& {
+        const auto paired = [&](const TQueuedRecord& r) {
+            return !r.KeyTable.isEmpty() && !r.PairSql.isEmpty() && m_missingKeys.contains(r.KeyTable);
+        };
+        const auto textOf = [&](const TQueuedRecord& r) -> QByteArray {
             const bool prompt = r.Seq > m_attempted && now - r.AtMs < kPromptMs;
+            if (paired(r))
+                return prompt ? r.PairSql
+                              : RenderServerTime(r.PairSql, QDateTime::fromMSecsSinceEpoch(r.AtMs));
             return prompt ? r.Sql : r.EventSql;
         };
         // A batch stays well inside the server's packet limit.
         qsizetype count = 0, bytes = 0;
-        while (count < m_batch.size() &&
-               (count == 0 || bytes + textOf(m_batch.at(count)).size() < kMaxBatchBytes))
-            bytes += textOf(m_batch.at(count++)).size();
+        QList<QByteArray> texts;
+        while (count < m_batch.size()) {
+            QByteArray t = textOf(m_batch.at(count));
+            if (count > 0 && bytes + t.size() >= kMaxBatchBytes) break;
+            bytes += t.size();
+            texts << std::move(t);
+            ++count;
+        }
         m_batch.resize(count);
-        QByteArray text = "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) VALUES ('" +
-                          m_writer.m_queue.QueueId().toLatin1() + "', " +
-                          QByteArray::number(m_batch.first().Seq) + ", " +
-                          QByteArray::number(m_batch.last().Seq) + ")";
+        // The batch's marker, refused as a duplicate when a batch of this identity from
+        // this number on was applied before (its reply lost, or another file with this
+        // identity sent it): the key of the identity's one row is then taken again.
+        // Older rows of the identity go: its highest number is all a replay needs.
+        const QByteArray id = m_writer.m_queue.QueueId().toLatin1();
+        const QByteArray first = QByteArray::number(m_batch.first().Seq);
+        QByteArray text =
+            "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) SELECT '" + id +
+            "', IF(EXISTS(SELECT 1 FROM vorn_delivered WHERE queue_id = '" + id + "' AND last_seq >= " + first +
+            "), (SELECT MAX(first_seq) FROM vorn_delivered WHERE queue_id = '" + id + "'), " + first + "), " +
+            QByteArray::number(m_batch.last().Seq) + ";DELETE FROM vorn_delivered WHERE queue_id = '" + id +
+            "' AND first_seq < " + first;
+        m_results = {-1, -1};
         text.reserve(text.size() + bytes + count + 16);
-        for (const TQueuedRecord& r : std::as_const(m_batch)) {
+        for (qsizetype i = 0; i < count; ++i) {
             text += ';';
-            text += textOf(r);
+            text += texts.at(i);
+            // The pair gives two results, both its record's.
+            m_results << int(i);
+            if (paired(m_batch.at(i)) && m_batch.at(i).PairSql.startsWith("update ")) m_results << int(i);
         }
         text += ";COMMIT";
         m_batchSentBefore = m_batch.first().Seq <= m_attempted;
@@ -367,7 +464,8 @@ private:
         });
     }
 
-    // Results: 0 the marker, 1.. the records, then COMMIT.
+    // Results: the marker and the older markers' removal, the records (m_results says
+    // whose each is), then COMMIT.
     void nextResult(int index) {
         m_my->NextResult(kBatchDeadlineMs, [this, index](int rc) {
             if (rc > 0) return failedAt(index);
@@ -376,7 +474,7 @@ private:
                 m_lastError = QStringLiteral("the server ended the batch early");
                 return fail(QStringLiteral("batch"));
             }
-            if (index == int(m_batch.size()) + 1) return delivered();
+            if (index == int(m_results.size())) return delivered();
             nextResult(index + 1);
         });
     }
@@ -420,7 +518,7 @@ private:
                 kick();
             });
         }
-        const int record = index - 1;
+        const int record = index >= 0 && index < int(m_results.size()) ? m_results.at(index) : -1;
         if (record < 0 || record >= int(m_batch.size()) || isTransient(err)) {
             m_lastError = m_my->Error();
             qCWarning(lcDb) << "records for" << m_target << "wait:" << m_lastError;
@@ -457,6 +555,7 @@ private:
     QTimer m_ping;
     int m_backoffMs = 0;
     QList<TQueuedRecord> m_batch;
+    QList<int> m_results; // each result of the batch under way: its record, -1 the marker's
     qint64 m_attempted = 0;         // the highest record number sent at least once
     bool m_batchSentBefore = false; // the batch under way was sent before (its reply lost)
     bool m_synced = false;          // the server was asked what it has, once at least
@@ -464,6 +563,12 @@ private:
     qint64 m_stopBeforeSeq = 0;     // a batch stops before this record
     qint64 m_singleSeq = 0;         // this record goes alone
     QString m_lastError;
+    QSet<QString> m_missingKeys; // tables of RowKeys() without their unique key
+    bool m_keysChecked = false;
+    QString m_keysNote; // what the operator's link line says of them
+
+public:
+    const QString& KeysNote() const { return m_keysNote; }
 };
 
 TRecordWriter::TRecordWriter(QObject* parent) : QObject(parent) {}
@@ -490,7 +595,8 @@ TDeliveryLink* TRecordWriter::link(const QString& target) {
     return it == m_links.end() ? nullptr : it->second.get();
 }
 
-bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString& target) {
+bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString& target,
+                          const QString& keyTable, const QString& pairSql) {
     QByteArray text = sql.toUtf8();
     if (!IsSingleWrite(text)) {
         qCWarning(lcDb) << "not a record write, refused:" << text.left(200);
@@ -506,6 +612,10 @@ bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString
     r.AtMs = at.toMSecsSinceEpoch();
     r.Sql = text;
     r.EventSql = RenderServerTime(text, at);
+    if (!keyTable.isEmpty()) {
+        r.KeyTable = keyTable;
+        r.PairSql = pairSql.toUtf8().trimmed();
+    }
     TDeliveryLink* l = link(r.Target);
     // With the server idle, the record goes at once, but only once it is written down:
     // a server on this machine can answer inside SendNow, and its answer strikes the
@@ -537,6 +647,13 @@ bool TRecordWriter::IsConnecting() const {
     return connecting;
 }
 
+QStringList TRecordWriter::Notes() const {
+    QStringList notes;
+    for (const auto& [key, l] : m_links)
+        if (!l->KeysNote().isEmpty()) notes << l->KeysNote();
+    return notes;
+}
+
 QString TRecordWriter::StateText() const {
     // What the operator must see comes first: the line at the foot of the screen may
     // have room for its beginning only, and the server's own words can be long.
@@ -564,10 +681,20 @@ void SetRecordWriter(TRecordWriter* writer) {
     g_writer = writer;
 }
 
-void RunRecordSql(const QString& sql, const QDateTime& at) {
+namespace {
+void runRecord(const QString& sql, const QDateTime& at, const QString& keyTable, const QString& pairSql) {
     TRecordWriter* w = g_writer;
     if (!w) {
-        RunSql(sql);
+        // At once, with the key the server has or not.
+        if (keyTable.isEmpty()) {
+            RunSql(sql);
+        } else {
+            if (!RunSql(QStringLiteral("START TRANSACTION"))) return;
+            bool ok = true;
+            for (const QString& one : pairSql.split(QStringLiteral("; ")))
+                ok = ok && RunSql(one);
+            RunSql(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        }
         return;
     }
     QString target;
@@ -575,6 +702,23 @@ void RunRecordSql(const QString& sql, const QDateTime& at) {
         target = TargetKey(holder->Settings());
         w->AddTarget(holder->Settings());
     }
-    if (!w->Write(sql, at, target))
+    if (!w->Write(sql, at, target, keyTable, pairSql))
         qCCritical(lcDb) << "a record was not kept (see the warning before):" << sql.left(200);
+}
+} // namespace
+
+void RunRecordSql(const QString& sql, const QDateTime& at) {
+    runRecord(sql, at, QString(), QString());
+}
+
+void RunRecordRow(const TSql& row, const QString& table, const QDateTime& at) {
+    QString key;
+    for (const TRowKey& k : RowKeys())
+        if (k.Table == table) key = k.Column;
+    if (key.isEmpty()) {
+        qCCritical(lcDb) << "no row key known for" << table << "- the record is not kept";
+        return;
+    }
+    runRecord(row.UpsertText(QStringLiteral("insert into ") + table, QStringLiteral("Values"), {key}), at, table,
+              row.PairText(table, {key}));
 }

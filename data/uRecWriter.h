@@ -31,6 +31,20 @@ QByteArray RenderServerTime(const QByteArray& sql, const QDateTime& at);
 bool IsSingleWrite(const QByteArray& sql);
 
 class TDeliveryLink;
+class TSql;
+
+// The tables whose records keep one row per key (a machine's row): each record
+// inserts the row or updates it. At every connection the delivery checks that each
+// has its unique key, which the one statement that does both needs; the records of a
+// table without it go as an update, then an insert when no row has the key, in the
+// record's own transaction, until the key is there.
+struct TRowKey {
+    QString Table;
+    QString Column;
+};
+const QList<TRowKey>& RowKeys();
+// The upgrade script that gives a plant's database those keys.
+QString RowKeysScript();
 
 class TRecordWriter : public QObject {
     Q_OBJECT
@@ -46,7 +60,10 @@ public:
 
     // Queues one record for the target (empty: the default) and starts its delivery.
     // False when it cannot be a record (not a single write) or the queue refused it.
-    bool Write(const QString& sql, const QDateTime& at, const QString& target = QString());
+    // A row record (RunRecordRow) names its table of RowKeys() and gives the pair sent
+    // while that table lacks its key.
+    bool Write(const QString& sql, const QDateTime& at, const QString& target = QString(),
+               const QString& keyTable = QString(), const QString& pairSql = QString());
 
     int Waiting() const { return m_queue.Waiting(); }
     int SetAsideCount() const { return m_queue.SetAsideCount(); }
@@ -56,6 +73,9 @@ public:
     bool IsConnecting() const;
     // One line for the operator: the database's state and the records waiting.
     QString StateText() const;
+    // What the operator's link line adds about the servers (a table without its key,
+    // and the script to run).
+    QStringList Notes() const;
     QString DefaultTarget() const { return m_default; }
     TRecordQueue& Queue() { return m_queue; }
     qint64 Delivered() const { return m_delivered; }
@@ -84,3 +104,6 @@ void SetRecordWriter(TRecordWriter* writer);
 // An operator's record write: through the installed writer to the server of the
 // shared connection (Cbase), or, with no writer, run at once as RunSql does.
 void RunRecordSql(const QString& sql, const QDateTime& at = QDateTime::currentDateTime());
+// An operator's record that is the one row of its key in `table` (one of RowKeys()):
+// the row's columns, key among them.
+void RunRecordRow(const TSql& row, const QString& table, const QDateTime& at = QDateTime::currentDateTime());

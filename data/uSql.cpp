@@ -126,6 +126,24 @@ QString TSql::InsertText(const QString& head, const QString& keyword, const QStr
     return out + QLatin1Char(')') + tail;
 }
 
+QString TSql::PairText(const QString& table, const QStringList& keyColumns) const {
+    QStringList names, values, sets, keys;
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        const QString column = ColumnName(m_names[i]), value = valueText(i);
+        names << column;
+        values << value;
+        (keyColumns.contains(m_names[i]) ? keys : sets) << column + QLatin1Char('=') + value;
+    }
+    const QString where = QStringLiteral(" where ") + keys.join(QStringLiteral(" and "));
+    QString out;
+    if (!sets.isEmpty())
+        out = QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+              where + QStringLiteral("; ");
+    return out + QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
+           QStringLiteral(" from dual where not exists (select 1 from ") + table + where + u')';
+}
+
 QString TSql::UpsertText(const QString& head, const QString& keyword, const QStringList& keyColumns) const {
     QStringList updates;
     for (const QString& n : m_names)

@@ -31,6 +31,10 @@ public:
     // but the key columns (lower-case names): one statement right whatever the table
     // holds when it arrives, for writes that must wait out an outage.
     QString UpsertText(const QString& head, const QString& keyword, const QStringList& keyColumns) const;
+    // What the upsert does, for a table without the unique key on the key columns:
+    // the update of the rows with this key, then the insert when there is none. Two
+    // statements, meant for one transaction.
+    QString PairText(const QString& table, const QStringList& keyColumns) const;
 
     int Count() const { return int(m_names.size()); }
 

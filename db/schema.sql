@@ -528,9 +528,10 @@ CREATE TABLE `oeegraph` (
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 
--- The station's own: one row per batch of records its record writer delivered, by the
--- id of the station's queue file and the batch's first and last record number. A
--- batch whose row is here was applied, so it is never applied twice.
+-- The station's own: per queue file of a station (its id), the last batch of records
+-- its record writer delivered, with the batch's first and last record number. A batch
+-- from a number at or below the last one delivered was applied, so it is never
+-- applied twice; the writer drops a queue's older rows as it delivers.
 CREATE TABLE `vorn_delivered` (
   `queue_id` CHAR(32) NOT NULL,
   `first_seq` BIGINT NOT NULL,

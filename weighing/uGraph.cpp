@@ -157,10 +157,12 @@ void TAvgWgt::Save() const {
     if (MachineNo <= 0) return;
     // One statement right whatever the server holds when it is delivered (the row
     // there or not), so it can wait out an outage: insert, or update the machine's row.
-    RunRecordSql(QString::asprintf("insert into avgwgt (mach_no,average,prod_code,decl_wt) values "
-                                   "(%d,%7.2f,%d,%7.2f) on duplicate key update average=values(average), "
-                                   "prod_code=values(prod_code), decl_wt=values(decl_wt)",
-                                   MachineNo, Average, ProductCode, Declared));
+    TSql row;
+    row.AddInt(QStringLiteral("mach_no"), MachineNo);
+    row.Add(QStringLiteral("average"), QString::asprintf("%7.2f", Average), false);
+    row.AddInt(QStringLiteral("prod_code"), ProductCode);
+    row.Add(QStringLiteral("decl_wt"), QString::asprintf("%7.2f", Declared), false);
+    RunRecordRow(row, QStringLiteral("avgwgt"));
     const TSetup& s = Shared().Setup;
     TdbfServ client(s.ServerName, s.ServerPort);
     TStringListDbf rec;

@@ -29,6 +29,5 @@ void TActionDetail::SaveActionDetail() const {
     s.AddInt(QStringLiteral("pro_duct"), Product);
     s.Add(QStringLiteral("des_cr"), Description, true);
     s.AddInt(QStringLiteral("machine"), Machine);
-    RunRecordSql(s.UpsertText(QStringLiteral("insert into action_det"), QStringLiteral("Values"),
-                              {QStringLiteral("machine")}));
+    RunRecordRow(s, QStringLiteral("action_det"));
 }

@@ -72,8 +72,7 @@ void TQCProd::SaveQc(int actionIndex, bool full) const {
     s.AddInt(QStringLiteral("samp_cnt"), SampCnt);
     s.AddInt(QStringLiteral("machine_no"), machine);
     // The insert or the update, decided by the server when the record arrives.
-    RunRecordSql(s.UpsertText(QStringLiteral("insert into qc_prod"), QStringLiteral("Values"),
-                              {QStringLiteral("machine_no")}));
+    RunRecordRow(s, QStringLiteral("qc_prod"));
 
     if (actionIndex == PseudoAction::EndOfRun && AvgWgt > 0 && Workflow().SampleSaved) {
         // The run's summary takes the product, declared and tare weights from the

@@ -360,7 +360,7 @@ TEST_F(Station, F11ShowsTheFlavourScreenOnMachine15AndItsServerTakesTheRecords) 
         ASSERT_TRUE(queue.Open(files.Env().RecordsFile));
         const QByteArray sql = "insert into dtlogs (mach_no, op_init) values (15, 'ON')";
         ASSERT_TRUE(queue.Add({queue.NextSeq(), TargetKey(Server().Settings(central)),
-                               QDateTime::currentMSecsSinceEpoch(), sql, sql}));
+                               QDateTime::currentMSecsSinceEpoch(), sql, sql, {}, {}}));
     }
     prompts.Expect("Zebra Init Error");
     ASSERT_TRUE(start());

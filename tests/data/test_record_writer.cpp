@@ -6,6 +6,7 @@
 
 #include "data/uMyAsync.h"
 #include "data/uRecWriter.h"
+#include "data/uSql.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -78,7 +79,7 @@ protected:
 };
 } // namespace
 
-TEST_F(RecordWriter, RecordsArriveOnceAndInOrderWithAMarkerPerBatch) {
+TEST_F(RecordWriter, RecordsArriveOnceAndInOrderUnderOneMarkerPerQueue) {
     QStringList expected;
     for (int i = 0; i < 450; ++i) {
         // Some end in a ';' of their own, and go in the same batches.
@@ -87,11 +88,10 @@ TEST_F(RecordWriter, RecordsArriveOnceAndInOrderWithAMarkerPerBatch) {
     }
     ASSERT_TRUE(RecordsDelivered());
     EXPECT_EQ(rows(), expected);
-    const QStringList markers =
-        Rows("select count(*), min(first_seq), max(last_seq) from vorn_delivered where queue_id = '" +
-             m_writer->Queue().QueueId() + "'");
-    ASSERT_EQ(markers.size(), 1);
-    EXPECT_TRUE(markers.first().endsWith("\t1\t450")) << markers.first().toStdString();
+    // One row per queue: the last batch, all a replay needs.
+    const QStringList markers = Rows("select count(*), max(last_seq) from vorn_delivered where queue_id = '" +
+                                     m_writer->Queue().QueueId() + "'");
+    EXPECT_EQ(markers, QStringList{"1\t450"});
     EXPECT_EQ(m_writer->Delivered(), 450);
     EXPECT_TRUE(m_writer->IsUp());
     EXPECT_EQ(m_writer->StateText(), "Database: connected");
@@ -283,6 +283,135 @@ TEST_F(RecordWriter, AnAnswerThatWaitedWhileTheThreadWasHeldUpIsNoFailure) {
     ASSERT_TRUE(WaitFor([&] { return answered.has_value(); }));
     EXPECT_TRUE(*answered) << my.Error().toStdString();
     EXPECT_TRUE(my.IsConnected());
+}
+
+namespace {
+// The three one-row-per-machine tables as a plant may have made them: no keys.
+const char kTablesWithoutKeys[] =
+    "CREATE TABLE qc_prod (machine_no INT NOT NULL, product VARCHAR(20) NOT NULL DEFAULT '', avg_wgt DOUBLE "
+    "NOT NULL DEFAULT 0, samp_cnt INT NOT NULL DEFAULT 0, qc_date DATETIME NULL);\n"
+    "CREATE TABLE action_det (machine INT NOT NULL, act_ion INT NOT NULL DEFAULT 0, operator VARCHAR(30) NOT "
+    "NULL DEFAULT '');\n"
+    "CREATE TABLE avgwgt (mach_no INT NOT NULL, average DOUBLE NOT NULL DEFAULT 0, prod_code INT NOT NULL "
+    "DEFAULT 0, decl_wt DOUBLE NOT NULL DEFAULT 0);\n";
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// A plant database whose one-row-per-machine tables have no unique key: the station
+// says so on its link line with the script to run, and still keeps one row per
+// machine. The script adds the keys (and a second run changes nothing); from then on
+// the station finds them at its next connection.
+TEST_F(RecordWriter, TablesWithoutTheirKeyStillGetOneRowPerMachine) {
+    const QString plant = Schema() + "_nokeys";
+    QTemporaryDir dir;
+    QFile old(dir.filePath("old.sql"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(kTablesWithoutKeys);
+    old.close();
+    ASSERT_TRUE(Server().Load(plant, {old.fileName()}));
+    const auto rows = [&](const QString& sql) { return Server().Query(plant, sql); };
+    const auto writeRows = [&](TRecordWriter& w, int round) {
+        TCbase holder(Server().Settings(plant));
+        TCbase* shared = SetCbase(&holder);
+        TRecordWriter* installed = ::RecordWriter();
+        SetRecordWriter(&w);
+        for (int machine : {5, 8}) {
+            TSql qc, det, avg;
+            qc.Add("product", QString::number(500 + round), true);
+            qc.Add("qc_date", "sysdate()", false);
+            qc.AddFloat("avg_wgt", 340.5 + round);
+            qc.AddInt("samp_cnt", round);
+            qc.AddInt("machine_no", machine);
+            RunRecordRow(qc, "qc_prod");
+            det.AddInt("act_ion", round);
+            det.Add("operator", "Jane Doe", true);
+            det.AddInt("machine", machine);
+            RunRecordRow(det, "action_det");
+            avg.AddInt("mach_no", machine);
+            avg.AddFloat("average", 341 + round);
+            RunRecordRow(avg, "avgwgt");
+        }
+        SetRecordWriter(installed);
+        SetCbase(shared);
+        EXPECT_TRUE(WaitFor([&] { return w.Waiting() == 0; }, std::chrono::seconds(10)));
+    };
+    {
+        TRecordWriter w;
+        w.Open(dir.filePath("q.sqlite"));
+        w.AddTarget(Server().Settings(plant));
+        ASSERT_TRUE(WaitFor([&] { return w.IsUp(); }));
+        EXPECT_EQ(w.Notes(), QStringList{"no unique key on qc_prod (machine_no), action_det (machine), avgwgt "
+                                         "(mach_no): run db/upgrade/0004-row-keys.sql"});
+        for (int round : {1, 2, 3})
+            writeRows(w, round);
+        EXPECT_EQ(w.SetAsideCount(), 0);
+    }
+    EXPECT_EQ(rows("select machine_no, product, avg_wgt, samp_cnt from qc_prod order by machine_no"),
+              (QStringList{"5	503	343.5	3", "8	503	343.5	3"}));
+    EXPECT_EQ(rows("select machine, act_ion from action_det order by machine"),
+              (QStringList{"5	3", "8	3"}));
+    EXPECT_EQ(rows("select mach_no, average from avgwgt order by mach_no"), (QStringList{"5	344", "8	344"}));
+
+    const QByteArray script = fileBytes(SourceDir() + "/" + RowKeysScript());
+    ASSERT_FALSE(script.isEmpty());
+    ASSERT_TRUE(Server().Run({plant}, script));
+    ASSERT_TRUE(Server().Run({plant}, script)) << "a second run changes nothing";
+    EXPECT_EQ(rows("select table_name, index_name, column_name from information_schema.statistics where "
+                   "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
+                   "table_name"),
+              (QStringList{"action_det	action_det_machine	machine", "avgwgt	avgwgt_machine	mach_no",
+                           "qc_prod	qc_prod_machine	machine_no"}));
+    {
+        TRecordWriter w;
+        w.Open(dir.filePath("q.sqlite"));
+        w.AddTarget(Server().Settings(plant));
+        ASSERT_TRUE(WaitFor([&] { return w.IsUp(); }));
+        EXPECT_TRUE(w.Notes().isEmpty()) << w.Notes().join(' ').toStdString();
+        writeRows(w, 4);
+    }
+    EXPECT_EQ(rows("select machine_no, product from qc_prod order by machine_no"),
+              (QStringList{"5	504", "8	504"}));
+}
+
+// The markers earlier stations left, a row per batch: the script keeps each queue's
+// last one, and a second run changes nothing.
+TEST_F(RecordWriter, TheMarkersScriptKeepsEachQueuesLastBatch) {
+    const QString plant = Schema() + "_markers";
+    ASSERT_TRUE(Server().Load(plant, {SourceDir() + "/db/schema.sql"}));
+    Server().Query(plant, "insert into vorn_delivered (queue_id, first_seq, last_seq) values ('a', 1, 200), "
+                          "('a', 201, 400), ('a', 401, 410), ('b', 1, 3), ('c', 7, 7)");
+    const QByteArray script = fileBytes(SourceDir() + "/db/upgrade/0005-delivered-markers.sql");
+    ASSERT_FALSE(script.isEmpty());
+    for (int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Server().Run({plant}, script));
+        EXPECT_EQ(Server().Query(plant, "select queue_id, first_seq, last_seq from vorn_delivered order by 1"),
+                  (QStringList{"a\t401\t410", "b\t1\t3", "c\t7\t7"}));
+    }
+}
+
+// Machines that already share rows: the script lists them and adds no key.
+TEST_F(RecordWriter, TheKeysScriptRefusesMachinesThatShareRows) {
+    const QString plant = Schema() + "_shared";
+    QTemporaryDir dir;
+    QFile old(dir.filePath("old.sql"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(kTablesWithoutKeys) +
+              "INSERT INTO qc_prod (machine_no) VALUES (5), (5), (8);\n"
+              "INSERT INTO avgwgt (mach_no) VALUES (11), (11), (11);\n");
+    old.close();
+    ASSERT_TRUE(Server().Load(plant, {old.fileName()}));
+    QByteArray out, err;
+    EXPECT_FALSE(Server().Run({plant}, fileBytes(SourceDir() + "/" + RowKeysScript()), &out, &err));
+    EXPECT_EQ(out, "avgwgt\tmach_no\t11\t3\nqc_prod\tmachine_no\t5\t2\n");
+    EXPECT_TRUE(err.contains("Rows share a machine (listed above)")) << err.constData();
+    EXPECT_EQ(Server().Query(plant, "select count(*) from information_schema.statistics where table_schema = "
+                                    "database() and non_unique = 0"),
+              QStringList{"0"});
 }
 
 // The reply to a transaction the server applied is lost on the way back.

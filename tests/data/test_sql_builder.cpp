@@ -136,3 +136,21 @@ TEST(SqlBuilder, UpsertUpdatesEveryColumnButTheKey) {
         "insert into action_det (dat_e, act_ion, `release`, machine) Values ('2026-12-13', 4, 0, 5) on "
         "duplicate key update dat_e=values(dat_e), act_ion=values(act_ion), `release`=values(`release`)");
 }
+
+// The same row for a table without the unique key: the update of the key's rows, then
+// the insert when none has it; a row of key columns alone is the insert only.
+TEST(SqlBuilder, PairUpdatesThenInsertsWhereNoRowHasTheKey) {
+    TSql s;
+    s.Add("dat_e", "2026-12-13", true);
+    s.Add("release", "O'Neil", true);
+    s.AddInt("machine", 5);
+    EXPECT_EQ(s.PairText("action_det", {"machine"}),
+              "update action_det set dat_e='2026-12-13', `release`='O''Neil' where machine=5; insert into "
+              "action_det (dat_e, `release`, machine) select '2026-12-13', 'O''Neil', 5 from dual where not "
+              "exists (select 1 from action_det where machine=5)");
+    TSql key;
+    key.AddInt("mach_no", 7);
+    EXPECT_EQ(key.PairText("avgwgt", {"mach_no"}),
+              "insert into avgwgt (mach_no) select 7 from dual where not exists (select 1 from avgwgt where "
+              "mach_no=7)");
+}

@@ -44,7 +44,7 @@ TDbServer TDbServer::FromEnvironment() {
     return s;
 }
 
-bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray* out) const {
+bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray* out, QByteArray* err) const {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral("mariadb"),
@@ -58,8 +58,11 @@ bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray
     p.closeWriteChannel();
     if (!p.waitForFinished(60000)) return false;
     if (out) *out = p.readAllStandardOutput();
-    const QByteArray err = p.readAllStandardError();
-    if (!err.isEmpty()) ADD_FAILURE() << "mariadb client: " << err.constData();
+    const QByteArray said = p.readAllStandardError();
+    if (err)
+        *err = said;
+    else if (!said.isEmpty())
+        ADD_FAILURE() << "mariadb client: " << said.constData();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -24,7 +24,10 @@ struct TDbServer {
     static TDbServer FromEnvironment();
     // Admin client; one line per row, columns separated by TAB. Fails the test on error.
     QStringList Query(const QString& schema, const QString& sql) const;
-    bool Run(const QStringList& args, const QByteArray& input = {}, QByteArray* out = nullptr) const;
+    // With `err`, what the client said on its error channel goes there instead of
+    // failing the test.
+    bool Run(const QStringList& args, const QByteArray& input = {}, QByteArray* out = nullptr,
+             QByteArray* err = nullptr) const;
     // (Re)creates the schema, open to the station user, and loads the files into it.
     bool Load(const QString& schema, const QStringList& files = {}) const;
     // The station user on the schema, over TCP.

@@ -286,7 +286,7 @@ TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
         "VARCHAR(10) NOT NULL DEFAULT '', PRIMARY KEY (`username`)) DEFAULT CHARSET=utf8mb4;\n"
         "INSERT INTO `password` VALUES ('Supervisor', 'plant', 1, 'SV'), ('Jane Doe', '1234', 0, 'JD');\n");
     old.close();
-    const QString upgrade = SourceDir() + "/db/upgrade/password-hashes.sql";
+    const QString upgrade = SourceDir() + "/db/upgrade/0001-password-hashes.sql";
     const QString plant = Schema() + "_plant";
     ASSERT_TRUE(Server().Load(plant, {old.fileName(), upgrade}));
     QFile script(upgrade);

@@ -1,6 +1,6 @@
 -- Adds the run summaries (net content and capability per run). Run it once before the
 -- first station of this version starts; running it again changes nothing:
---   mariadb PLANT_SCHEMA < db/upgrade/run-summary.sql
+--   mariadb PLANT_SCHEMA < db/upgrade/0003-run-summary.sql
 -- Without it the summaries wait in each station's record queue, set aside with the
 -- server's reason.
 SET NAMES utf8mb4;

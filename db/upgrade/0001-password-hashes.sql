@@ -1,7 +1,7 @@
 -- Brings an existing plant database to stations that keep password hashes instead of
 -- passwords. Run it once, before the first such station starts; running it again
 -- changes nothing:
---   mariadb PLANT_SCHEMA < db/upgrade/password-hashes.sql
+--   mariadb PLANT_SCHEMA < db/upgrade/0001-password-hashes.sql
 -- The rows keep their plain passwords until each user's first login at an upgraded
 -- station, which rewrites that user's row as a hash: from then on the user logs in at
 -- upgraded stations only.

@@ -1,7 +1,7 @@
 -- Widens the downtime log's reason columns to the longest reason the station writes
 -- ("Clean Up Start of Shift" is 23 characters). Run it once before the first station
 -- that logs downtime (machines 10 and 21) starts; running it again changes nothing:
---   mariadb PLANT_SCHEMA < db/upgrade/downtime-reasons.sql
+--   mariadb PLANT_SCHEMA < db/upgrade/0002-downtime-reasons.sql
 -- A narrower column makes the server refuse the row (strict mode; the station keeps
 -- it aside in its record queue with the server's reason) or cut the reason short.
 SET NAMES utf8mb4;
