@@ -33,6 +33,7 @@
 #include "workflow/uAction.h"
 #include "workflow/uNotify.h"
 #include "workflow/uQCProd.h"
+#include "workflow/uUser.h"
 #include "workflow/uWorkState.h"
 
 #include <QDir>
@@ -167,6 +168,7 @@ bool TStation::Start(QString* why) {
         if (m_records->Queue().Waiting(TargetKey(flavour)) > 0) m_records->AddTarget(flavour);
     }
     SetRecordWriter(m_records.get());
+    m_passwordNote = ReadPasswordSite().Note;
     LoadActions();
     InitStation();
     ResetOperator();
@@ -226,6 +228,7 @@ bool TStation::loginSteps() {
         emit closeRequested(); // the window asks whether to end the program
         return false;
     }
+    m_passwordNote = ReadPasswordSite().Note;
     if (Profile().ClosesDumpGates()) SendPlantCommand(PkgCmd::Close401DumpGates());
     ToolCheckQuestion(
         ShowMessageBox(QStringLiteral("Are all your tools (scissors, ballpoint pen, wire brush, "
@@ -583,7 +586,9 @@ QList<TLinkState> TStation::Links() const {
             text += QStringLiteral(" — check the database server and ") +
                     QFileInfo(m_env.ConnectionFile).fileName();
         // What the plant's database lacks, and the script that gives it.
-        for (const QString& note : m_records->Notes())
+        QStringList notes = m_records->Notes();
+        if (!m_passwordNote.isEmpty()) notes << m_passwordNote;
+        for (const QString& note : notes)
             text += QStringLiteral(" — ") + note;
         links.append({QStringLiteral("Database"), ok, text});
     }

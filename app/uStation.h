@@ -152,6 +152,7 @@ private:
     QTimer m_lineMessageTimer;
     QTimer m_linkTimer;
     QString m_restartProgram;
+    QString m_passwordNote; // what the database lacks for the site's passwords
     bool m_started = false;
     bool m_closing = false;
     bool m_inLogin = false;

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const QString saltText = QString::fromLatin1(salt.toBase64(QByteArray::OmitTrailingEquals));
     RunSql(QStringLiteral("delete from password"));
     for (int i = 0; i < 199; ++i)
-        RunSql(QStringLiteral("insert into password (username, password, superuser, initials) values "
+        RunSql(QStringLiteral("insert into password (username, password_hash, superuser, initials) values "
                               "('User %1', '%2', 0, 'U%1')")
                    .arg(QString::number(i), otherHash(saltText)));
     TUser jane;
@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
         logins, [] { return !TUser().LoadByPassword(QStringLiteral("no such password")); }, &ok);
     std::printf("one login, nobody has the password:         median %.1f ms, max %.1f ms\n", unknown.Median,
                 unknown.Max);
-    // Rows an older station left, each logged in once.
+    // The mode of a site upgrading station by station: rows an older station left, each
+    // logged in once, its hash written beside it.
+    RunSql(QStringLiteral("replace into vorn_site (`name`, `value`) values ('password_mode', 'both')"));
     for (int i = 0; i < logins; ++i)
         RunSql(QStringLiteral("insert into password (username, password, superuser, initials) values "
                               "('Old %1', 'old%1', 0, 'OT')")
@@ -100,10 +102,11 @@ int main(int argc, char** argv) {
         logins,
         [&n] {
             TUser u;
-            return u.LoadByPassword(QStringLiteral("OLD%1").arg(n++)) && IsPasswordHash(u.Password);
+            const QString name = QStringLiteral("Old %1").arg(n);
+            return u.LoadByPassword(QStringLiteral("OLD%1").arg(n++)) && u.UserName == name;
         },
         &ok);
-    std::printf("first login of a plain row, rewritten:      median %.1f ms, max %.1f ms\n", legacy.Median,
+    std::printf("a plain row in the mode both, hash written: median %.1f ms, max %.1f ms\n", legacy.Median,
                 legacy.Max);
     SetCbase(nullptr);
     if (!ok) std::fprintf(stderr, "a login did not give what it should\n");

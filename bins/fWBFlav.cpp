@@ -328,6 +328,8 @@ TfrmWBFlavour::TfrmWBFlavour(QWidget* parent) : QDialog(parent) {
     // from now on) and the flavour line's DBF server.
     QString problem;
     m_holder = std::make_unique<TCbase>(ReadFlavourDbSettings(Shared().FlavourDbFile, &problem));
+    // Its users are the flavour station's: a login here never rewrites their rows.
+    m_holder->SetUsersReadOnly(true);
     if (m_holder->IsConnected())
         m_stationHolder = SetCbase(m_holder.get());
     else
@@ -349,6 +351,7 @@ bool TfrmWBFlavour::database() {
     }
     QString problem;
     auto fresh = std::make_unique<TCbase>(ReadFlavourDbSettings(Shared().FlavourDbFile, &problem));
+    fresh->SetUsersReadOnly(true);
     if (fresh->IsConnected()) {
         // The old holder may still be the shared one's "before": it was never switched in.
         m_holder = std::move(fresh);

@@ -136,6 +136,7 @@ TSQLStatement::~TSQLStatement() = default;
 
 bool TSQLStatement::Execute(const QString& sql) {
     m_lastError.clear();
+    m_errno = 0;
     const QString head = sql.left(6).toUpper();
     const bool query = head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("SHOW")) ||
                        head.startsWith(QLatin1String("DESC"));
@@ -169,6 +170,7 @@ bool TSQLStatement::Execute(const QString& sql) {
     if (rc != 0 && took.elapsed() >= TCbase::kTimeoutSeconds * 900)
         m_holder->m_quietUntil.setRemainingTime(TCbase::kQuietAfterTimeoutMs);
     if (rc != 0) {
+        m_errno = mysql_errno(my);
         m_lastError = sql + QStringLiteral("\r\n") + QString::fromUtf8(mysql_error(my));
         qCDebug(lcDb) << "statement failed:" << mysql_errno(my) << mysql_error(my);
         return false;

@@ -46,6 +46,10 @@ public:
     QString ErrorText() const { return m_error; }
     st_mysql* Handle() const { return m_mysql; }
     const TMySqlSettings& Settings() const { return m_settings; }
+    // A database whose users belong to other stations (the flavour station's central
+    // one): a login here reads them and never rewrites a row.
+    bool UsersReadOnly() const { return m_usersReadOnly; }
+    void SetUsersReadOnly(bool on) { m_usersReadOnly = on; }
 
 private:
     // A statement that timed out means a server that does not answer: the next ones
@@ -58,6 +62,7 @@ private:
     bool m_connected = false;
     TMySqlSettings m_settings;
     QString m_error;
+    bool m_usersReadOnly = false;
     QDeadlineTimer m_quietUntil{0}; // expired: no quiet time
 };
 
@@ -77,6 +82,8 @@ public:
     // row, with the cursor on the first; any other text is true when it ran.
     bool Execute(const QString& sql);
     QString LastError() const { return m_lastError; }
+    // The server's error number of the last failure (0: none, or no server to ask).
+    unsigned LastErrno() const { return m_errno; }
 
     enum Direction : unsigned char { Next = 0, First = 1, Last = 2, Prior = 3, FirstThenBy = 4, By = 5 };
     bool MoveCursor(unsigned char direction, int distance);
@@ -97,6 +104,7 @@ private:
     TCbase* m_holder;
     std::unique_ptr<Result> m_result;
     QString m_lastError;
+    unsigned m_errno = 0;
 };
 
 // Runs one statement on Cbase.

@@ -60,7 +60,8 @@ bool TRecordQueue::addColumn(const char* table, const char* column) {
     const QByteArray name = QByteArray(column).split(' ').first();
     sqlite3_stmt* st = nullptr;
     bool there = false;
-    const QByteArray ask = QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + name + "'";
+    const QByteArray ask =
+        QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + name + "'";
     sqlite3_prepare_v2(m_db, ask.constData(), -1, &st, nullptr);
     if (st && sqlite3_step(st) == SQLITE_ROW) there = true;
     sqlite3_finalize(st);
@@ -74,8 +75,9 @@ bool TRecordQueue::prepare() {
     } statements[] = {
         {&m_add, "INSERT INTO pending (seq, target, at_ms, sql, event_sql, key_table, pair_sql) VALUES (?, "
                  "?, ?, ?, ?, ?, ?)"},
-        {&m_peek, "SELECT seq, at_ms, sql, event_sql, key_table, pair_sql FROM pending WHERE target = ? ORDER "
-                  "BY seq LIMIT ?"},
+        {&m_peek,
+         "SELECT seq, at_ms, sql, event_sql, key_table, pair_sql FROM pending WHERE target = ? ORDER "
+         "BY seq LIMIT ?"},
         {&m_remove, "DELETE FROM pending WHERE target = ? AND seq BETWEEN ? AND ?"},
         {&m_removeUpTo, "DELETE FROM pending WHERE target = ? AND seq <= ?"},
     };
@@ -106,8 +108,9 @@ bool TRecordQueue::Open(const QString& fileName) {
         sqlite3_busy_timeout(m_db, 1000);
         // WAL with NORMAL sync: a record is safe once added when the station stops,
         // crashes or is killed; a power cut may take the last moments with it.
-        const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") && exec(kSchema) &&
-                        addColumn("pending", "key_table TEXT") && addColumn("pending", "pair_sql BLOB");
+        const bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
+                        exec(kSchema) && addColumn("pending", "key_table TEXT") &&
+                        addColumn("pending", "pair_sql BLOB");
         if (!ok) {
             sqlite3_close(m_db);
             m_db = nullptr;

@@ -439,12 +439,13 @@ private:
         // Older rows of the identity go: its highest number is all a replay needs.
         const QByteArray id = m_writer.m_queue.QueueId().toLatin1();
         const QByteArray first = QByteArray::number(m_batch.first().Seq);
-        QByteArray text =
-            "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) SELECT '" + id +
-            "', IF(EXISTS(SELECT 1 FROM vorn_delivered WHERE queue_id = '" + id + "' AND last_seq >= " + first +
-            "), (SELECT MAX(first_seq) FROM vorn_delivered WHERE queue_id = '" + id + "'), " + first + "), " +
-            QByteArray::number(m_batch.last().Seq) + ";DELETE FROM vorn_delivered WHERE queue_id = '" + id +
-            "' AND first_seq < " + first;
+        QByteArray text = "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) SELECT '" + id +
+                          "', IF(EXISTS(SELECT 1 FROM vorn_delivered WHERE queue_id = '" + id +
+                          "' AND last_seq >= " + first +
+                          "), (SELECT MAX(first_seq) FROM vorn_delivered WHERE queue_id = '" + id + "'), " +
+                          first + "), " + QByteArray::number(m_batch.last().Seq) +
+                          ";DELETE FROM vorn_delivered WHERE queue_id = '" + id + "' AND first_seq < " +
+                          first;
         m_results = {-1, -1};
         text.reserve(text.size() + bytes + count + 16);
         for (qsizetype i = 0; i < count; ++i) {
@@ -555,7 +556,7 @@ private:
     QTimer m_ping;
     int m_backoffMs = 0;
     QList<TQueuedRecord> m_batch;
-    QList<int> m_results; // each result of the batch under way: its record, -1 the marker's
+    QList<int> m_results;           // each result of the batch under way: its record, -1 the marker's
     qint64 m_attempted = 0;         // the highest record number sent at least once
     bool m_batchSentBefore = false; // the batch under way was sent before (its reply lost)
     bool m_synced = false;          // the server was asked what it has, once at least
@@ -719,6 +720,6 @@ void RunRecordRow(const TSql& row, const QString& table, const QDateTime& at) {
         qCCritical(lcDb) << "no row key known for" << table << "- the record is not kept";
         return;
     }
-    runRecord(row.UpsertText(QStringLiteral("insert into ") + table, QStringLiteral("Values"), {key}), at, table,
-              row.PairText(table, {key}));
+    runRecord(row.UpsertText(QStringLiteral("insert into ") + table, QStringLiteral("Values"), {key}), at,
+              table, row.PairText(table, {key}));
 }

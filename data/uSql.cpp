@@ -139,9 +139,10 @@ QString TSql::PairText(const QString& table, const QStringList& keyColumns) cons
     if (!sets.isEmpty())
         out = QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
               where + QStringLiteral("; ");
-    return out + QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
-           QStringLiteral(" from dual where not exists (select 1 from ") + table + where + u')';
+    return out + QStringLiteral("insert into ") + table + QStringLiteral(" (") +
+           names.join(QStringLiteral(", ")) + QStringLiteral(") select ") +
+           values.join(QStringLiteral(", ")) + QStringLiteral(" from dual where not exists (select 1 from ") +
+           table + where + u')';
 }
 
 QString TSql::UpsertText(const QString& head, const QString& keyword, const QStringList& keyColumns) const {

@@ -57,7 +57,7 @@ INSERT INTO `canacts` (`LONG_NAM`, `SHRT_NAM`, `ACT_TYPE`, `CALIBRATE`) VALUES
 INSERT INTO `vorn_site` (`name`, `value`) VALUES
   ('password_salt', 'dm9ybi1kZW1vLXBsYW50IQ');
 
-INSERT INTO `password` (`username`, `password`, `superuser`, `initials`) VALUES
+INSERT INTO `password` (`username`, `password_hash`, `superuser`, `initials`) VALUES
   ('Supervisor', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$rv8D1Lfpe9uZyzcp6YoY6qIB4aaSu8lMMeN9kLZnUmM', 1, 'SV'),
   ('Jane Doe', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$GYuECmPpr1eK4SsrTgRL/NpLsIj4Zl3s8oBRSAHuaBw', 0, 'JD'),
   ('Omar Neil', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$V00Cp8GLQSt14aDeDvV2jCdSiOFxktQ+YfVGWed918g', 0, 'ON'),

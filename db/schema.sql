@@ -91,18 +91,22 @@ CREATE TABLE `mspec` (
   PRIMARY KEY (`prod_code`)
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
--- `password` holds the Argon2id hash of the upper-cased password, in its standard
--- encoded form ("$argon2id$v=19$m=...,t=...,p=...$salt$hash") with the site's salt of
--- `vorn_site`, so that the user of a typed password is found by one indexed lookup.
--- A row of an older station may still hold the plain password: the login matches it
--- without case, once, and rewrites it as a hash.
+-- A user is found by the password alone. `password` holds the password itself, as
+-- the plant's stations keep it (compared without case), and `password_hash` the
+-- Argon2id hash of the upper-cased password in its standard encoded form
+-- ("$argon2id$v=19$m=...,t=...,p=...$salt$hash") with the site's salt of `vorn_site`.
+-- Which of them a site keeps is its `password_mode` in `vorn_site`: plain, both (the
+-- password decides, the hash follows it) or hashed (the hash alone; a new database
+-- starts so). Each is found by one indexed lookup.
 CREATE TABLE `password` (
   `username` VARCHAR(30) NOT NULL DEFAULT '',
-  `password` VARCHAR(255) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
+  `password` VARCHAR(255) COLLATE utf8mb4_general_ci NOT NULL DEFAULT '',
   `superuser` INT NOT NULL DEFAULT 0,
   `initials` VARCHAR(10) NOT NULL DEFAULT '',
+  `password_hash` VARCHAR(255) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
   PRIMARY KEY (`username`),
-  KEY `password_by_password` (`password`)
+  KEY `password_by_password` (`password`),
+  KEY `password_by_hash` (`password_hash`)
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE `actions` (
@@ -544,11 +548,14 @@ CREATE TABLE `vorn_delivered` (
 -- The station's own: settings of the whole site kept in its database rather than in
 -- each station's files. `password_salt` (16 random bytes in unpadded base64) salts
 -- every password hash of the site; the first station that needs it makes it.
+-- `password_mode` says how passwords are kept (see `password`).
 CREATE TABLE `vorn_site` (
   `name` VARCHAR(64) NOT NULL,
   `value` VARCHAR(255) COLLATE utf8mb4_bin NOT NULL DEFAULT '',
   PRIMARY KEY (`name`)
 ) DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+INSERT INTO `vorn_site` (`name`, `value`) VALUES ('password_mode', 'hashed');
 
 -- The station's own: one row per production run (from the change-over's bag tare to
 -- the next change-over, the end of the shift or the station's close): the net-content

@@ -115,8 +115,8 @@ void TfrmPassword::showUser(int position) {
     m_position = position;
     const TUser& u = m_users.at(position);
     txtUserName->setText(u.UserName);
-    txtPassword->setText(u.Password.isEmpty() ? QString() : kStoredPassword);
-    m_passwordKept = !u.Password.isEmpty();
+    txtPassword->setText(u.HasPassword ? kStoredPassword : QString());
+    m_passwordKept = u.HasPassword;
     txtInitials->setText(u.Initials);
     chkSuperUser->setChecked(u.SuperUser);
     txtUserName->setEnabled(false);

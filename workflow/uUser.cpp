@@ -5,6 +5,8 @@
 
 #include <sodium.h>
 
+#include <mysqld_error.h>
+
 Q_LOGGING_CATEGORY(lcUsers, "vorn.users", QtWarningMsg)
 
 namespace {
@@ -15,6 +17,7 @@ constexpr size_t kMemoryKiB = 128 * 1024;
 constexpr size_t kHashBytes = 32;
 const QString kHashPrefix = QStringLiteral("$argon2id$");
 const QString kSaltName = QStringLiteral("password_salt");
+const QString kModeName = QStringLiteral("password_mode");
 
 QString base64(const unsigned char* bytes, size_t size) {
     QByteArray text(qsizetype(sodium_base64_ENCODED_LEN(size, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)),
@@ -53,6 +56,7 @@ TUser readUser(const TSQLStatement& st) {
     TUser u;
     u.UserName = st.FieldAsText(QStringLiteral("USERNAME"));
     u.Password = st.FieldAsText(QStringLiteral("PASSWORD"));
+    u.HasPassword = !u.Password.isEmpty() || !st.FieldAsText(QStringLiteral("PASSWORD_HASH")).isEmpty();
     u.SuperUser = st.FieldAsBoolean(QStringLiteral("SUPERUSER"));
     u.Initials = st.FieldAsText(QStringLiteral("INITIALS"));
     return u;
@@ -76,31 +80,159 @@ QString serverReason(const TSQLStatement& st) {
     return why.isEmpty() ? QStringLiteral("the database did not take it") : why;
 }
 
-struct TPasswordLookup {
-    bool Asked = false; // the database answered both questions
-    QString Encoded;    // the stored form of the typed password
-    QVector<TUser> Users;
-};
+QString quoted(const QString& text) {
+    return QLatin1Char('\'') + TSql::EscapeQuotes(text) + QLatin1Char('\'');
+}
 
-// The one lookup of a typed password.
-TPasswordLookup lookUp(const QString& typed) {
-    TPasswordLookup r;
-    const QString upper = UpperCaseAZ(typed);
-    r.Encoded = EncodePassword(upper, SitePasswordSalt());
-    if (r.Encoded.isEmpty()) return r;
-    r.Asked = readUsers(
-        QStringLiteral("SELECT * FROM password WHERE password='%1'").arg(TSql::EscapeQuotes(r.Encoded)),
-        r.Users);
-    // Rows an older station wrote hold the password itself, compared as their column
-    // compared it: without case. The range keeps the hashes out by the index.
-    r.Asked = r.Asked && readUsers(QStringLiteral("SELECT * FROM password WHERE (password < '$argon2id$' OR "
-                                                  "password >= '$argon2id%') AND password COLLATE "
-                                                  "utf8mb4_general_ci = '%1'")
-                                       .arg(TSql::EscapeQuotes(upper)),
-                                   r.Users);
-    return r;
+bool usesHash(TPasswordMode mode) {
+    return mode != TPasswordMode::Plain;
 }
 } // namespace
+
+QString PasswordModeName(TPasswordMode mode) {
+    switch (mode) {
+    case TPasswordMode::Plain:
+        return QStringLiteral("plain");
+    case TPasswordMode::Both:
+        return QStringLiteral("both");
+    case TPasswordMode::Hashed:
+        return QStringLiteral("hashed");
+    case TPasswordMode::Unset:
+        break;
+    }
+    return QStringLiteral("unset");
+}
+
+QString PasswordModeScript() {
+    return QStringLiteral("db/upgrade/0006-password-mode.sql");
+}
+
+TPasswordSite ReadPasswordSite() {
+    TPasswordSite site;
+    TSQLStatement st(Cbase());
+    if (st.Execute(QStringLiteral("SELECT `value` FROM vorn_site WHERE `name`='%1'").arg(kModeName))) {
+        site.Read = true;
+        const QString mode = st.FieldAsText(QStringLiteral("VALUE")).trimmed().toLower();
+        for (TPasswordMode m : {TPasswordMode::Plain, TPasswordMode::Both, TPasswordMode::Hashed})
+            if (mode == PasswordModeName(m)) site.Mode = m;
+        if (site.Mode == TPasswordMode::Unset) {
+            // Not a mode this station knows: the plant's own way is the one every
+            // station can log in with.
+            qCWarning(lcUsers) << "unknown password_mode in vorn_site:" << mode
+                               << "- passwords read as plain";
+            site.Note =
+                QStringLiteral("password_mode '%1' in vorn_site is none of plain, both, hashed").arg(mode);
+        }
+        return site;
+    }
+    if (st.LastError().isEmpty() || st.LastErrno() == ER_NO_SUCH_TABLE) {
+        site.Read = true;
+        site.Note =
+            QStringLiteral("passwords are read as the plant keeps them: run %1").arg(PasswordModeScript());
+    }
+    return site;
+}
+
+TPasswordCheck CheckPassword(const QString& typed) {
+    TPasswordCheck r;
+    r.Site = ReadPasswordSite();
+    if (!r.Site.Read) return r;
+    const QString upper = UpperCaseAZ(typed);
+    const TPasswordMode mode = r.Site.Mode;
+    QByteArray salt;
+    if (usesHash(mode)) {
+        salt = SitePasswordSalt(mode != TPasswordMode::Unset);
+        if (!salt.isEmpty()) r.Encoded = EncodePassword(upper, salt);
+        // Without a salt no hash can be found: in `hashed` nobody logs in.
+        if (mode == TPasswordMode::Hashed && r.Encoded.isEmpty()) return r;
+    }
+    r.Asked = true;
+    if (mode != TPasswordMode::Hashed)
+        // The plant's own lookup: the column compares as the plant made it (without
+        // case where its collation says so).
+        r.Asked =
+            readUsers(QStringLiteral("SELECT * FROM password WHERE password=%1").arg(quoted(upper)), r.Users);
+    if (r.Encoded.isEmpty()) return r;
+    switch (mode) {
+    case TPasswordMode::Both:
+        // The plain password decides; a row without one is found by its hash.
+        r.Asked = r.Asked && readUsers(QStringLiteral("SELECT * FROM password WHERE password='' AND "
+                                                      "password_hash=%1")
+                                           .arg(quoted(r.Encoded)),
+                                       r.Users);
+        break;
+    case TPasswordMode::Hashed:
+        r.Asked = readUsers(
+            QStringLiteral("SELECT * FROM password WHERE password_hash=%1").arg(quoted(r.Encoded)), r.Users);
+        break;
+    case TPasswordMode::Unset:
+        // An earlier version of this station wrote the hash in place of the password.
+        r.Asked = r.Asked &&
+                  readUsers(QStringLiteral("SELECT * FROM password WHERE password=%1").arg(quoted(r.Encoded)),
+                            r.Users);
+        break;
+    case TPasswordMode::Plain:
+        break;
+    }
+    return r;
+}
+
+bool SwitchPasswordMode(TPasswordMode to, QString* report) {
+    const auto fail = [report](const QString& why) {
+        if (report) *report = why;
+        return false;
+    };
+    const TPasswordSite site = ReadPasswordSite();
+    if (!site.Read) return fail(QStringLiteral("The database cannot be asked."));
+    if (to == TPasswordMode::Unset) return fail(QStringLiteral("The mode is one of plain, both, hashed."));
+    TSQLStatement probe(Cbase());
+    if (!probe.Execute(QStringLiteral("SELECT COUNT(*) AS n FROM password WHERE password_hash <> ''")))
+        return fail(QStringLiteral("The database has no password modes yet: run %1 first.")
+                        .arg(PasswordModeScript()));
+    int hashed = 0;
+    if (to == TPasswordMode::Hashed) {
+        const QByteArray salt = SitePasswordSalt();
+        if (salt.isEmpty())
+            return fail(QStringLiteral("The site's password salt (vorn_site) cannot be read or made."));
+        QVector<TUser> users;
+        if (!readUsers(QStringLiteral("SELECT * FROM password WHERE password <> ''"), users))
+            return fail(QStringLiteral("The users cannot be read."));
+        for (const TUser& u : std::as_const(users)) {
+            const QString encoded = EncodePassword(UpperCaseAZ(u.Password), salt);
+            if (encoded.isEmpty()) return fail(QStringLiteral("No memory for a password hash."));
+            // Only the row as it was read: a password changed meanwhile is hashed next time.
+            TSQLStatement st(Cbase());
+            if (!st.Execute(QStringLiteral("UPDATE password SET password_hash=%1, password='' WHERE "
+                                           "username=%2 AND password=%3")
+                                .arg(quoted(encoded), quoted(u.UserName), quoted(u.Password))))
+                return fail(QStringLiteral("The password of %1 could not be hashed: %2")
+                                .arg(u.UserName, serverReason(st)));
+            ++hashed;
+        }
+    } else if (to == TPasswordMode::Plain) {
+        TSQLStatement st(Cbase());
+        if (st.Execute(QStringLiteral("SELECT COUNT(*) AS n FROM password WHERE password=''")) &&
+            st.FieldAsInteger(QStringLiteral("N")) > 0)
+            return fail(
+                QStringLiteral("%1 users have no plain password, only its hash: they could not log in "
+                               "in the mode plain. Give them a password at a station's user screen "
+                               "first.")
+                    .arg(st.FieldAsInteger(QStringLiteral("N"))));
+    }
+    TSQLStatement set(Cbase());
+    if (!set.Execute(
+            QStringLiteral("INSERT INTO vorn_site (`name`, `value`) VALUES ('%1', '%2') ON DUPLICATE "
+                           "KEY UPDATE `value`=VALUES(`value`)")
+                .arg(kModeName, PasswordModeName(to))))
+        return fail(QStringLiteral("The mode could not be stored: %1").arg(serverReason(set)));
+    if (report)
+        *report =
+            to == TPasswordMode::Hashed
+                ? QStringLiteral("Password mode: hashed. %1 passwords hashed, their plain texts cleared.")
+                      .arg(hashed)
+                : QStringLiteral("Password mode: %1.").arg(PasswordModeName(to));
+    return true;
+}
 
 QString UpperCaseAZ(const QString& text) {
     QString upper = text;
@@ -109,9 +241,9 @@ QString UpperCaseAZ(const QString& text) {
     return upper;
 }
 
-QByteArray SitePasswordSalt() {
+QByteArray SitePasswordSalt(bool make) {
     QByteArray salt = readSalt();
-    if (!salt.isEmpty()) return salt;
+    if (!salt.isEmpty() || !make) return salt;
     // Stations of one site may start together: whichever insert comes first stays,
     // and every station reads that one back.
     if (sodium_init() < 0) return {};
@@ -148,27 +280,26 @@ bool IsPasswordHash(const QString& stored) {
 }
 
 QVector<TUser> TUser::FindByPassword(const QString& typed) {
-    return lookUp(typed).Users;
+    return CheckPassword(typed).Users;
 }
 
 bool TUser::LoadByPassword(const QString& typed) {
-    const TPasswordLookup found = lookUp(typed);
+    const TPasswordCheck found = CheckPassword(typed);
     if (found.Users.isEmpty()) {
         Clear();
         Password = typed;
         return false;
     }
     *this = found.Users.first();
-    if (!IsPasswordHash(Password)) {
-        // Only the row as it was read is rewritten: a password changed meanwhile stays.
-        if (RunSql(QStringLiteral("update password set password='%1' where username='%2' and password='%3'")
-                       .arg(TSql::EscapeQuotes(found.Encoded), TSql::EscapeQuotes(UserName),
-                            TSql::EscapeQuotes(Password)))) {
-            Password = found.Encoded;
-            qCInfo(lcUsers) << "the password of" << UserName << "is kept as a hash from now on";
-        } else {
-            qCWarning(lcUsers) << "the plain password of" << UserName << "could not be rewritten as a hash";
-        }
+    // In `both` the hash beside a plain password follows it, so that the switch to
+    // `hashed` finds every hash right. Never in another station's database.
+    if (found.Site.Mode == TPasswordMode::Both && !Password.isEmpty() && !found.Encoded.isEmpty() &&
+        !(Cbase() && Cbase()->UsersReadOnly())) {
+        if (!RunSql(
+                QStringLiteral("UPDATE password SET password_hash=%1 WHERE username=%2 AND password=%3 AND "
+                               "password_hash<>%1")
+                    .arg(quoted(found.Encoded), quoted(UserName), quoted(Password))))
+            qCWarning(lcUsers) << "the password hash of" << UserName << "could not be brought up to date";
     }
     return true;
 }
@@ -178,10 +309,14 @@ bool TUser::SaveUser(bool adding, QString* error) {
         if (error) *error = why;
         return false;
     };
-    QString stored = Password;
+    const TPasswordSite site = ReadPasswordSite();
+    if (!site.Read) return fail(QStringLiteral("The database cannot be asked."));
+    QString plain = Password;
+    std::optional<QString> hash; // a new one for password_hash
     if (NewPassword) {
-        const TPasswordLookup holders = lookUp(*NewPassword);
-        if (holders.Encoded.isEmpty())
+        const TPasswordCheck holders = CheckPassword(*NewPassword);
+        if (site.Mode != TPasswordMode::Plain && site.Mode != TPasswordMode::Unset &&
+            holders.Encoded.isEmpty())
             return fail(QStringLiteral("The password could not be hashed: the site's password salt "
                                        "(table vorn_site) cannot be read."));
         if (!holders.Asked)
@@ -192,29 +327,51 @@ bool TUser::SaveUser(bool adding, QString* error) {
                 // would log in as whichever row the server gives first.
                 return fail(QStringLiteral("Another user already logs in with this password. Please choose "
                                            "another password."));
-        stored = holders.Encoded;
+        switch (site.Mode) {
+        case TPasswordMode::Plain:
+        case TPasswordMode::Unset:
+            plain = *NewPassword;
+            break;
+        case TPasswordMode::Both:
+            plain = *NewPassword;
+            hash = holders.Encoded;
+            break;
+        case TPasswordMode::Hashed:
+            plain.clear();
+            hash = holders.Encoded;
+            break;
+        }
     }
     // One pass of arg(): a '%1' typed into a name stays text.
-    const QString sql =
-        adding ? QStringLiteral("insert into password(username,password,superuser,initials) values "
-                                "('%1','%2',%3,'%4')")
-                     .arg(TSql::EscapeQuotes(UserName), TSql::EscapeQuotes(stored),
-                          QString::number(SuperUser ? 1 : 0), TSql::EscapeQuotes(Initials))
-               : QStringLiteral(
-                     "update password set password='%1',superuser=%2,initials='%3' where username='%4'")
-                     .arg(TSql::EscapeQuotes(stored), QString::number(SuperUser ? 1 : 0),
-                          TSql::EscapeQuotes(Initials), TSql::EscapeQuotes(UserName));
+    const QString super = QString::number(SuperUser ? 1 : 0);
+    QString sql;
+    if (adding && hash)
+        sql =
+            QStringLiteral("insert into password(username,password,superuser,initials,password_hash) values "
+                           "(%1,%2,%3,%4,%5)")
+                .arg(quoted(UserName), quoted(plain), super, quoted(Initials), quoted(*hash));
+    else if (adding)
+        sql =
+            QStringLiteral("insert into password(username,password,superuser,initials) values (%1,%2,%3,%4)")
+                .arg(quoted(UserName), quoted(plain), super, quoted(Initials));
+    else if (hash)
+        sql =
+            QStringLiteral("update password set password=%1,superuser=%2,initials=%3,password_hash=%4 where "
+                           "username=%5")
+                .arg(quoted(plain), super, quoted(Initials), quoted(*hash), quoted(UserName));
+    else
+        sql = QStringLiteral("update password set password=%1,superuser=%2,initials=%3 where username=%4")
+                  .arg(quoted(plain), super, quoted(Initials), quoted(UserName));
     TSQLStatement st(Cbase());
     if (!st.Execute(sql)) return fail(serverReason(st));
-    Password = stored;
+    Password = plain;
     NewPassword.reset();
     return true;
 }
 
 bool TUser::DeleteUser(const QString& userName, QString* error) {
     TSQLStatement st(Cbase());
-    if (st.Execute(
-            QStringLiteral("delete from password where username='%1'").arg(TSql::EscapeQuotes(userName))))
+    if (st.Execute(QStringLiteral("delete from password where username=%1").arg(quoted(userName))))
         return true;
     if (error) *error = serverReason(st);
     return false;

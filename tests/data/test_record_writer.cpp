@@ -344,17 +344,18 @@ TEST_F(RecordWriter, TablesWithoutTheirKeyStillGetOneRowPerMachine) {
         w.Open(dir.filePath("q.sqlite"));
         w.AddTarget(Server().Settings(plant));
         ASSERT_TRUE(WaitFor([&] { return w.IsUp(); }));
-        EXPECT_EQ(w.Notes(), QStringList{"no unique key on qc_prod (machine_no), action_det (machine), avgwgt "
-                                         "(mach_no): run db/upgrade/0004-row-keys.sql"});
+        EXPECT_EQ(w.Notes(),
+                  QStringList{"no unique key on qc_prod (machine_no), action_det (machine), avgwgt "
+                              "(mach_no): run db/upgrade/0004-row-keys.sql"});
         for (int round : {1, 2, 3})
             writeRows(w, round);
         EXPECT_EQ(w.SetAsideCount(), 0);
     }
     EXPECT_EQ(rows("select machine_no, product, avg_wgt, samp_cnt from qc_prod order by machine_no"),
               (QStringList{"5	503	343.5	3", "8	503	343.5	3"}));
-    EXPECT_EQ(rows("select machine, act_ion from action_det order by machine"),
-              (QStringList{"5	3", "8	3"}));
-    EXPECT_EQ(rows("select mach_no, average from avgwgt order by mach_no"), (QStringList{"5	344", "8	344"}));
+    EXPECT_EQ(rows("select machine, act_ion from action_det order by machine"), (QStringList{"5	3", "8	3"}));
+    EXPECT_EQ(rows("select mach_no, average from avgwgt order by mach_no"),
+              (QStringList{"5	344", "8	344"}));
 
     const QByteArray script = fileBytes(SourceDir() + "/" + RowKeysScript());
     ASSERT_FALSE(script.isEmpty());
@@ -363,8 +364,8 @@ TEST_F(RecordWriter, TablesWithoutTheirKeyStillGetOneRowPerMachine) {
     EXPECT_EQ(rows("select table_name, index_name, column_name from information_schema.statistics where "
                    "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
                    "table_name"),
-              (QStringList{"action_det	action_det_machine	machine", "avgwgt	avgwgt_machine	mach_no",
-                           "qc_prod	qc_prod_machine	machine_no"}));
+              (QStringList{"action_det	action_det_machine	machine",
+                           "avgwgt	avgwgt_machine	mach_no", "qc_prod	qc_prod_machine	machine_no"}));
     {
         TRecordWriter w;
         w.Open(dir.filePath("q.sqlite"));
@@ -389,8 +390,9 @@ TEST_F(RecordWriter, TheMarkersScriptKeepsEachQueuesLastBatch) {
     for (int run : {1, 2}) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(Server().Run({plant}, script));
-        EXPECT_EQ(Server().Query(plant, "select queue_id, first_seq, last_seq from vorn_delivered order by 1"),
-                  (QStringList{"a\t401\t410", "b\t1\t3", "c\t7\t7"}));
+        EXPECT_EQ(
+            Server().Query(plant, "select queue_id, first_seq, last_seq from vorn_delivered order by 1"),
+            (QStringList{"a\t401\t410", "b\t1\t3", "c\t7\t7"}));
     }
 }
 
@@ -400,9 +402,8 @@ TEST_F(RecordWriter, TheKeysScriptRefusesMachinesThatShareRows) {
     QTemporaryDir dir;
     QFile old(dir.filePath("old.sql"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(kTablesWithoutKeys) +
-              "INSERT INTO qc_prod (machine_no) VALUES (5), (5), (8);\n"
-              "INSERT INTO avgwgt (mach_no) VALUES (11), (11), (11);\n");
+    old.write(QByteArray(kTablesWithoutKeys) + "INSERT INTO qc_prod (machine_no) VALUES (5), (5), (8);\n"
+                                               "INSERT INTO avgwgt (mach_no) VALUES (11), (11), (11);\n");
     old.close();
     ASSERT_TRUE(Server().Load(plant, {old.fileName()}));
     QByteArray out, err;

@@ -25,6 +25,7 @@ rm -f "$prefix.log"
 
 # Exactly these files.
 expected="bin/vorn
+bin/vorn-db
 bin/vorn-dbfserver
 bin/vorn-page
 bin/vorn-sign
@@ -38,11 +39,11 @@ found=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C so
 [ "$found" = "$expected" ] || fail "installed files differ:
 $(diff <(echo "$expected") <(echo "$found"))"
 
-for p in vorn vorn-dbfserver vorn-page vorn-sim; do
+for p in vorn vorn-db vorn-dbfserver vorn-page vorn-sim; do
   [ -f "$prefix/bin/$p" ] && [ -x "$prefix/bin/$p" ] || fail "bin/$p is not an executable file"
 done
 # The installed programs run from where they are, without the build tree.
-for p in vorn-dbfserver vorn-page vorn-sim; do
+for p in vorn-db vorn-dbfserver vorn-page vorn-sim; do
   out=$("$prefix/bin/$p" --version 2>&1)
   [ "$out" = "$p $version" ] || fail "bin/$p --version says '$out', not '$p $version'"
 done

@@ -44,7 +44,8 @@ TDbServer TDbServer::FromEnvironment() {
     return s;
 }
 
-bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray* out, QByteArray* err) const {
+bool TDbServer::Run(const QStringList& args, const QByteArray& input, QByteArray* out,
+                    QByteArray* err) const {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(QStringLiteral("mariadb"),
@@ -147,6 +148,9 @@ void DbTest::SetUp() {
                  QStringLiteral("select table_name from information_schema.tables where table_schema='%1'")
                      .arg(Schema())))
         truncates << QStringLiteral("TRUNCATE TABLE `%1`;").arg(t);
+    // A new database's own rows, as db/schema.sql makes them.
+    truncates << QStringLiteral(
+        "INSERT INTO vorn_site (`name`, `value`) VALUES ('password_mode', 'hashed');");
     ASSERT_TRUE(s.Run({Schema()}, truncates.join(QLatin1Char('\n')).toUtf8()));
     m_holder = std::make_unique<TCbase>(s.Settings(Schema()));
     ASSERT_TRUE(m_holder->IsConnected()) << "cannot connect to the test server on port " << s.Port;

@@ -6,6 +6,7 @@
 #include "TestEnv.h"
 
 #include "base/uShared.h"
+#include "data/uSql.h"
 #include "workflow/uAction.h"
 #include "workflow/uUser.h"
 
@@ -42,23 +43,33 @@ protected:
         LoadActions();
     }
 
-    // A row as an upgraded station writes it.
+    // A row as the mode `hashed` keeps it: the hash alone.
     static void AddUser(const QString& name, const QString& password, bool superUser,
                         const QString& initials) {
-        ASSERT_TRUE(RunSql(QStringLiteral("insert into password (username, password, superuser, initials) "
-                                          "values ('%1', '%2', %3, '%4')")
-                               .arg(name, HashOf(password), QString::number(superUser ? 1 : 0), initials)));
+        ASSERT_TRUE(RunSql(QStringLiteral("insert into password (username, password, superuser, initials, "
+                                          "password_hash) values ('%1', '', %2, '%3', '%4')")
+                               .arg(name, QString::number(superUser ? 1 : 0), initials, HashOf(password))));
     }
     // A row as the plant's older stations left it: the password itself.
     static void AddPlainUser(const QString& name, const QString& password, const QString& initials) {
         ASSERT_TRUE(RunSql(QStringLiteral("insert into password (username, password, superuser, initials) "
                                           "values ('%1', '%2', 0, '%3')")
-                               .arg(name, password, initials)));
+                               .arg(TSql::EscapeQuotes(name), TSql::EscapeQuotes(password), initials)));
     }
     static QString StoredPassword(const QString& name) {
-        const QStringList rows =
-            Rows(QStringLiteral("select password from password where username='%1'").arg(name));
+        const QStringList rows = Rows(QStringLiteral("select password from password where username='%1'")
+                                          .arg(TSql::EscapeQuotes(name)));
         return rows.isEmpty() ? QString() : rows.first();
+    }
+    static QString StoredHash(const QString& name) {
+        const QStringList rows = Rows(QStringLiteral("select password_hash from password where username='%1'")
+                                          .arg(TSql::EscapeQuotes(name)));
+        return rows.isEmpty() ? QString() : rows.first();
+    }
+    static void SetMode(const QString& mode) {
+        ASSERT_TRUE(RunSql(QStringLiteral("replace into vorn_site (`name`, `value`) values ('password_mode', "
+                                          "'%1')")
+                               .arg(mode)));
     }
 
     StationFixture fx;

@@ -311,7 +311,7 @@ TEST_F(PasswordScreen, WithNoUsersTheFieldsAreDisabledAndTheFirstSaveShowsTheNew
     QTest::keyClick(&screen, Qt::Key_S, Qt::ControlModifier); // Save
 
     EXPECT_EQ(Rows("select username, superuser, initials from password"), QStringList{"Jane Doe\t1\tJD"});
-    EXPECT_EQ(StoredPassword("Jane Doe"), HashOf("1234"));
+    EXPECT_EQ(StoredHash("Jane Doe"), HashOf("1234"));
     EXPECT_FALSE(screen.Adding());
     EXPECT_EQ(screen.mnuDelete->text(), "&Delete");
     EXPECT_TRUE(screen.mnuAdd->isEnabled());
@@ -412,7 +412,7 @@ TEST_F(PasswordScreen, AnUntouchedPasswordBoxKeepsTheStoredPassword) {
     screen.mnuSave->trigger();
     QTest::keyClicks(screen.txtPassword, " new pw ");
     screen.mnuSave->trigger();
-    EXPECT_EQ(StoredPassword(name), HashOf("new pw"));
+    EXPECT_EQ(StoredHash(name), HashOf("new pw"));
 
     // The login does not trim: blanks typed around the password find nobody.
     prompts.Expect("Re-Enter Password");

@@ -35,12 +35,12 @@ TEST_F(Users, ASaveStoresAStandardArgon2idHashOfTheUpperCasedPasswordNeverThePas
     TUser u = newUser("Jane Doe", "Secret 1", "JD");
     QString why;
     ASSERT_TRUE(u.SaveUser(true, &why)) << why.toStdString();
-    const QString stored = StoredPassword("Jane Doe");
+    const QString stored = StoredHash("Jane Doe");
     const auto m = QRegularExpression(kHashForm).match(stored);
     ASSERT_TRUE(m.hasMatch()) << stored.toStdString();
     EXPECT_EQ(m.captured(1), kTestSalt) << "the site's salt";
-    EXPECT_FALSE(stored.contains("ecret", Qt::CaseInsensitive));
-    EXPECT_EQ(u.Password, stored);
+    EXPECT_EQ(StoredPassword("Jane Doe"), "") << "a new database keeps hashes alone";
+    EXPECT_EQ(u.Password, "");
     EXPECT_FALSE(u.NewPassword.has_value());
     // Any Argon2id implementation verifies it: the standard encoded form.
     const QByteArray encoded = stored.toLatin1();
@@ -67,7 +67,6 @@ TEST_F(Users, ATypedPasswordFindsItsUserWithoutCaseButWithItsBlanks) {
         EXPECT_EQ(found, c.User != nullptr) << c.Typed;
         if (c.User) {
             EXPECT_EQ(u.UserName, c.User) << c.Typed;
-            EXPECT_EQ(u.Password, HashOf(c.Typed));
         } else {
             EXPECT_EQ(u.UserName, "") << c.Typed;
             EXPECT_EQ(u.Initials, "") << "cleared";
@@ -82,7 +81,7 @@ TEST_F(Users, ATypedPasswordFindsItsUserWithoutCaseButWithItsBlanks) {
 }
 
 TEST_F(Users, TheSiteSaltIsMadeOnFirstUseAndKeptInTheDatabase) {
-    ASSERT_TRUE(RunSql("delete from vorn_site"));
+    ASSERT_TRUE(RunSql("delete from vorn_site where `name`='password_salt'"));
     const QByteArray salt = SitePasswordSalt();
     ASSERT_EQ(salt.size(), 16);
     const QStringList rows = Rows("select `value` from vorn_site where `name`='password_salt'");
@@ -91,10 +90,10 @@ TEST_F(Users, TheSiteSaltIsMadeOnFirstUseAndKeptInTheDatabase) {
     EXPECT_EQ(SitePasswordSalt(), salt) << "made once";
     TUser u = newUser("Jane Doe", "1234", "JD");
     ASSERT_TRUE(u.SaveUser(true));
-    EXPECT_TRUE(StoredPassword("Jane Doe").contains("$" + rows.first() + "$"));
+    EXPECT_TRUE(StoredHash("Jane Doe").contains("$" + rows.first() + "$"));
 
     // Another station made it first: this one takes that one.
-    ASSERT_TRUE(RunSql("delete from vorn_site"));
+    ASSERT_TRUE(RunSql("delete from vorn_site where `name`='password_salt'"));
     ASSERT_TRUE(
         RunSql(QStringLiteral("insert into vorn_site (`name`, `value`) values ('password_salt', '%1')")
                    .arg(kTestSalt)));
@@ -109,33 +108,126 @@ TEST_F(Users, TheSiteSaltIsMadeOnFirstUseAndKeptInTheDatabase) {
     EXPECT_EQ(Rows("select count(*) from password"), QStringList{"1"});
 }
 
-TEST_F(Users, APlainPasswordOfAnOlderStationLogsInOnceAndIsRewrittenAsAHash) {
-    AddPlainUser("Old Timer", "plant", "OT");
-    AddPlainUser("Second", "Qc Lab", "SE");
-    AddUser("Jane Doe", "1234", false, "JD");
+// The one check of a typed password, in every mode a site can be in: who logs in.
+TEST_F(Users, TheOneCheckFindsTheUsersOfEachPasswordMode) {
+    // Pat's row from an older station; Hal's hash alone; Bea's password and its hash;
+    // Cy's password changed at an older station since his hash was made; Lee's hash
+    // where an earlier version of this station put it, in place of the password.
+    AddPlainUser("Plain Pat", "plant", "PP");
+    AddUser("Hash Hal", "1234", false, "HH");
+    ASSERT_TRUE(
+        RunSql(QStringLiteral("insert into password (username, password, initials, password_hash) values "
+                              "('Both Bea', 'qc lab', 'BB', '%1'), ('Changed Cy', 'new', 'CY', '%2'), "
+                              "('Legacy Lee', '%3', 'LL', '')")
+                   .arg(HashOf("QC LAB"), HashOf("OLD"), HashOf("9999"))));
+    const QStringList typed = {"PLANT", "1234", "qc lab", "NEW", "OLD", "9999"};
     const struct {
-        const char* Typed;
-        const char* User; // nullptr: nobody
-    } cases[] = {{"PLANT", "Old Timer"}, {"qc lab", "Second"}, {"PLAN", nullptr}, {"1234", "Jane Doe"}};
+        const char* Setup; // what the site holds
+        QStringList Found; // by typed password, "" for nobody
+        bool Note;         // the link line names the upgrade script
+    } cases[] = {
+        {"plain", {"Plain Pat", "", "Both Bea", "Changed Cy", "", ""}, false},
+        {"both", {"Plain Pat", "Hash Hal", "Both Bea", "Changed Cy", "", ""}, false},
+        {"hashed", {"", "Hash Hal", "Both Bea", "", "Changed Cy", ""}, false},
+        {"no mode", {"Plain Pat", "", "Both Bea", "Changed Cy", "", "Legacy Lee"}, true},
+        {"no vorn_site", {"Plain Pat", "", "Both Bea", "Changed Cy", "", ""}, true},
+    };
     for (const auto& c : cases) {
-        TUser u;
-        EXPECT_EQ(u.LoadByPassword(c.Typed), c.User != nullptr) << c.Typed;
-        if (!c.User) continue;
-        EXPECT_EQ(u.UserName, c.User);
-        EXPECT_EQ(StoredPassword(c.User), HashOf(c.Typed)) << "rewritten as a hash";
-        EXPECT_EQ(u.Password, HashOf(c.Typed));
-        // From now on the hash finds the user.
-        TUser again;
-        EXPECT_TRUE(again.LoadByPassword(c.Typed)) << c.Typed;
-        EXPECT_EQ(again.UserName, c.User);
+        SCOPED_TRACE(c.Setup);
+        const QString setup = QLatin1String(c.Setup);
+        if (setup == "no mode") {
+            ASSERT_TRUE(RunSql("delete from vorn_site where `name`='password_mode'"));
+        } else if (setup == "no vorn_site") {
+            ASSERT_TRUE(RunSql("rename table vorn_site to vorn_site_away"));
+        } else {
+            SetMode(setup);
+        }
+        EXPECT_EQ(ReadPasswordSite().Note.contains("db/upgrade/0006-password-mode.sql"), c.Note);
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const TPasswordCheck check = CheckPassword(typed[i]);
+            EXPECT_TRUE(check.Asked);
+            QStringList names;
+            for (const TUser& u : check.Users)
+                names << u.UserName;
+            EXPECT_EQ(names.join(','), c.Found[i]) << typed[i].toStdString();
+        }
     }
-    EXPECT_EQ(Rows("select count(*) from password where password not like '$argon2id$%'"), QStringList{"0"});
-    // The plain text is not the password any more, even typed exactly.
+    ASSERT_TRUE(RunSql("rename table vorn_site_away to vorn_site"));
+}
+
+// In `both` a login brings the hash up to date with the password that decides (Cy's
+// changed at an older station): the switch to `hashed` finds it right. Never in the
+// flavour station's central database, whose users are not this station's.
+TEST_F(Users, ALoginInBothBringsTheHashUpToDate) {
+    SetMode("both");
+    ASSERT_TRUE(
+        RunSql(QStringLiteral("insert into password (username, password, initials, password_hash) values "
+                              "('Changed Cy', 'new', 'CY', '%1'), ('Other Ola', 'ola', 'OO', '')")
+                   .arg(HashOf("OLD"))));
+    m_holder->SetUsersReadOnly(true);
     TUser u;
-    AddPlainUser("Third", "pw3", "TH");
-    ASSERT_TRUE(u.LoadByPassword("PW3"));
-    const QString hash = StoredPassword("Third");
-    EXPECT_FALSE(u.LoadByPassword(hash)) << "the stored text is no password";
+    ASSERT_TRUE(u.LoadByPassword("NEW"));
+    EXPECT_EQ(StoredHash("Changed Cy"), HashOf("OLD")) << "read, never rewritten";
+    m_holder->SetUsersReadOnly(false);
+    ASSERT_TRUE(u.LoadByPassword("NEW"));
+    EXPECT_EQ(u.UserName, "Changed Cy");
+    EXPECT_EQ(StoredHash("Changed Cy"), HashOf("NEW"));
+    EXPECT_EQ(StoredPassword("Changed Cy"), "new") << "the password stays: older stations log in with it";
+    ASSERT_TRUE(u.LoadByPassword("ola"));
+    EXPECT_EQ(StoredHash("Other Ola"), HashOf("OLA"));
+}
+
+// What a save stores in each mode.
+TEST_F(Users, ASaveStoresThePasswordAsTheSitesModeSays) {
+    const struct {
+        const char* Mode;
+        const char* Password; // what `password` holds afterwards
+        bool Hash;            // `password_hash` holds the hash
+    } cases[] = {{"plain", "Secret 1", false}, {"both", "Secret 1", true}, {"hashed", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        ASSERT_TRUE(RunSql("delete from password"));
+        SetMode(c.Mode);
+        TUser u = newUser("Jane Doe", "Secret 1", "JD");
+        QString why;
+        ASSERT_TRUE(u.SaveUser(true, &why)) << why.toStdString();
+        EXPECT_EQ(StoredPassword("Jane Doe"), c.Password);
+        EXPECT_EQ(StoredHash("Jane Doe"), c.Hash ? HashOf("SECRET 1") : QString());
+        // A new password for her, and she logs in with it alone.
+        u.NewPassword = "Other 2";
+        ASSERT_TRUE(u.SaveUser(false, &why)) << why.toStdString();
+        TUser found;
+        EXPECT_TRUE(found.LoadByPassword("OTHER 2"));
+        EXPECT_FALSE(found.LoadByPassword("SECRET 1"));
+    }
+}
+
+// The site's switch: to `hashed` once every station runs this version, every password
+// still kept as itself is hashed and its plain text cleared; back to `plain` is refused
+// while a user has only a hash.
+TEST_F(Users, TheSwitchToHashedHashesEveryRemainingPassword) {
+    SetMode("both");
+    AddPlainUser("Plain Pat", "plant", "PP");
+    AddPlainUser("Quote O'Neil", "it's", "QO");
+    AddUser("Hash Hal", "1234", false, "HH");
+    QString report;
+    ASSERT_TRUE(SwitchPasswordMode(TPasswordMode::Hashed, &report)) << report.toStdString();
+    EXPECT_EQ(report, "Password mode: hashed. 2 passwords hashed, their plain texts cleared.");
+    EXPECT_EQ(ReadPasswordSite().Mode, TPasswordMode::Hashed);
+    EXPECT_EQ(Rows("select count(*) from password where password <> ''"), QStringList{"0"});
+    EXPECT_EQ(StoredHash("Plain Pat"), HashOf("PLANT"));
+    EXPECT_EQ(StoredHash("Quote O'Neil"), HashOf("IT'S"));
+    for (const char* typed : {"plant", "IT'S", "1234"}) {
+        TUser u;
+        EXPECT_TRUE(u.LoadByPassword(typed)) << typed;
+    }
+    ASSERT_TRUE(SwitchPasswordMode(TPasswordMode::Hashed, &report)) << "again: nothing left to hash";
+    EXPECT_EQ(report, "Password mode: hashed. 0 passwords hashed, their plain texts cleared.");
+    EXPECT_FALSE(SwitchPasswordMode(TPasswordMode::Plain, &report));
+    EXPECT_TRUE(report.startsWith("3 users have no plain password")) << report.toStdString();
+    EXPECT_EQ(ReadPasswordSite().Mode, TPasswordMode::Hashed) << "unchanged";
+    ASSERT_TRUE(SwitchPasswordMode(TPasswordMode::Both, &report)) << report.toStdString();
+    EXPECT_EQ(report, "Password mode: both.");
 }
 
 TEST_F(Users, TextsAreStoredAsTypedWhateverQuotesOrPlaceholdersTheyHold) {
@@ -167,6 +259,7 @@ TEST_F(Users, TextsAreStoredAsTypedWhateverQuotesOrPlaceholdersTheyHold) {
 }
 
 TEST_F(Users, ASecondUserWithAnotherUsersPasswordIsRefused) {
+    SetMode("both"); // plain rows and hashed ones side by side
     AddUser("Jane Doe", "1234", false, "JD");
     AddPlainUser("Old Timer", "plant", "OT");
     const struct {
@@ -178,8 +271,8 @@ TEST_F(Users, ASecondUserWithAnotherUsersPasswordIsRefused) {
         {"Omar Neil", "1234", true, false},  // Jane Doe's hash
         {"Omar Neil", "Plant", true, false}, // the plain row, without case
         {"Jane Doe", "1234", false, true},   // her own password again
-        {"Old Timer", "PLANT", false, true}, // his own, now as a hash
-        {"Omar Neil", "PLANT", true, false}, // his hash now
+        {"Old Timer", "PLANT", false, true}, // his own, in capitals now
+        {"Omar Neil", "PLANT", true, false}, // his still
         {"Omar Neil", "4321", true, true},   // free
         {"Jane Doe", "4321", false, false},  // Omar Neil's now
     };
@@ -194,17 +287,19 @@ TEST_F(Users, ASecondUserWithAnotherUsersPasswordIsRefused) {
     }
     EXPECT_EQ(Rows("select username, initials from password order by username"),
               (QStringList{"Jane Doe\tXX", "Old Timer\tXX", "Omar Neil\tXX"}));
-    EXPECT_EQ(StoredPassword("Old Timer"), HashOf("PLANT"));
+    EXPECT_EQ(StoredPassword("Old Timer"), "PLANT");
+    EXPECT_EQ(StoredHash("Old Timer"), HashOf("PLANT"));
     TUser jane;
     ASSERT_TRUE(jane.LoadByPassword("1234"));
     EXPECT_EQ(jane.UserName, "Jane Doe");
 }
 
 TEST_F(Users, AnUpdateWithoutANewPasswordKeepsTheStoredOne) {
+    SetMode("both");
     AddUser("Jane Doe", "1234", false, "JD");
     AddPlainUser("Old Timer", "plant", "OT");
     for (const char* name : {"Jane Doe", "Old Timer"}) {
-        const QString before = StoredPassword(name);
+        const QString before = StoredPassword(name), beforeHash = StoredHash(name);
         TUser u;
         u.UserName = name;
         u.Password = before;
@@ -212,6 +307,7 @@ TEST_F(Users, AnUpdateWithoutANewPasswordKeepsTheStoredOne) {
         u.SuperUser = true;
         ASSERT_TRUE(u.SaveUser(false));
         EXPECT_EQ(StoredPassword(name), before) << name;
+        EXPECT_EQ(StoredHash(name), beforeHash) << name;
     }
     EXPECT_EQ(Rows("select superuser, initials from password order by username"),
               (QStringList{"1\tNEW", "1\tNEW"}));
@@ -234,7 +330,7 @@ TEST_F(Users, LoadUsersGivesEveryRowInTheServersOrderAndFreesTheOldOnes) {
     EXPECT_EQ(list[0].UserName, "Amy");
     EXPECT_TRUE(list[0].SuperUser);
     EXPECT_EQ(list[0].Initials, "AM");
-    EXPECT_EQ(list[0].Password, HashOf("a"));
+    EXPECT_EQ(list[0].Password, "") << "the hash alone is kept";
 }
 
 TEST_F(Users, ASaveThatFailsSaysWhyWithoutTheStatement) {
@@ -274,9 +370,12 @@ TEST(UsersText, UpperCaseTouchesOnlyTheLettersAToZ) {
     EXPECT_TRUE(EncodePassword("X", "short").isEmpty()) << "a salt of 16 bytes or nothing";
 }
 
-// A plant database as the older stations keep it, brought up to date by the upgrade
-// script: its users log in with their passwords and are hashed as they do.
-TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
+// A plant database as the older stations keep it, brought to the password modes by the
+// upgrade scripts: before 0006 its users log in as the plant's stations log them in,
+// and the link line names the script; after it (run twice) the site is in `both`,
+// every user still logs in (an earlier version's hash too), the password compares
+// without case again, and nothing else changed.
+TEST_F(Users, TheUpgradeScriptsBringAPlantDatabaseToThePasswordModes) {
     QTemporaryDir dir;
     QFile old(dir.filePath("plant.sql"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -286,35 +385,69 @@ TEST_F(Users, TheUpgradeScriptBringsAPlantDatabaseToHashes) {
         "VARCHAR(10) NOT NULL DEFAULT '', PRIMARY KEY (`username`)) DEFAULT CHARSET=utf8mb4;\n"
         "INSERT INTO `password` VALUES ('Supervisor', 'plant', 1, 'SV'), ('Jane Doe', '1234', 0, 'JD');\n");
     old.close();
-    const QString upgrade = SourceDir() + "/db/upgrade/0001-password-hashes.sql";
     const QString plant = Schema() + "_plant";
-    ASSERT_TRUE(Server().Load(plant, {old.fileName(), upgrade}));
+    const auto logsIn = [&](const char* typed, const char* user) {
+        TCbase db(Server().Settings(plant));
+        EXPECT_TRUE(db.IsConnected());
+        TCbase* shared = SetCbase(&db);
+        TUser u;
+        const bool in = u.LoadByPassword(typed);
+        SetCbase(shared);
+        EXPECT_TRUE(in) << typed;
+        EXPECT_EQ(u.UserName, user) << typed;
+    };
+    const auto noteOf = [&] {
+        TCbase db(Server().Settings(plant));
+        TCbase* shared = SetCbase(&db);
+        const QString note = ReadPasswordSite().Note;
+        SetCbase(shared);
+        return note;
+    };
+    const QString upgrade = SourceDir() + "/db/upgrade/0006-password-mode.sql";
+    // No vorn_site at all: the plant's own way, and the script named.
+    ASSERT_TRUE(Server().Load(plant, {old.fileName()}));
+    logsIn("PLANT", "Supervisor");
+    EXPECT_EQ(noteOf(), "passwords are read as the plant keeps them: run db/upgrade/0006-password-mode.sql");
+
+    // 0001 then a login at a station of the earlier version, which put a hash in place
+    // of Jane's password; then 0006, twice.
+    ASSERT_TRUE(Server().Load(plant, {old.fileName(), SourceDir() + "/db/upgrade/0001-password-hashes.sql"}));
+    Server().Query(plant,
+                   QStringLiteral("insert into vorn_site values ('password_salt', '%1')").arg(kTestSalt));
+    Server().Query(
+        plant,
+        QStringLiteral("update password set password='%1' where username='Jane Doe'").arg(HashOf("1234")));
+    logsIn("1234", "Jane Doe");
     QFile script(upgrade);
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(Server().Run({plant}, script.readAll())) << "a second run changes nothing";
-    EXPECT_EQ(Server().Query(plant, "select collation_name, character_maximum_length from "
-                                    "information_schema.columns where table_schema=database() and "
-                                    "table_name='password' and column_name='password'"),
-              QStringList{"utf8mb4_bin\t255"});
+    const QByteArray bytes = script.readAll();
+    ASSERT_TRUE(Server().Run({plant}, bytes));
+    ASSERT_TRUE(Server().Run({plant}, bytes)) << "a second run changes nothing";
+    EXPECT_EQ(Server().Query(plant, "select `value` from vorn_site where `name`='password_mode'"),
+              QStringList{"both"});
+    EXPECT_EQ(Server().Query(plant, "select username, password, password_hash = '" + HashOf("1234") +
+                                        "' from password order by username"),
+              (QStringList{"Jane Doe\t\t1", "Supervisor\tplant\t0"}));
     EXPECT_EQ(Server().Query(plant,
-                             "select count(*) from information_schema.statistics where "
+                             "select collation_name from information_schema.columns where "
                              "table_schema=database() and table_name='password' and column_name='password'"),
-              QStringList{"1"});
+              QStringList{"utf8mb4_general_ci"})
+        << "compared without case again, as the older stations compare it";
+    EXPECT_EQ(noteOf(), "");
+    logsIn("plant", "Supervisor");
+    logsIn("1234", "Jane Doe");
+    EXPECT_EQ(Server().Query(plant, "select password_hash = '" + HashOf("PLANT") +
+                                        "' from password where username='Supervisor'"),
+              QStringList{"1"})
+        << "the login gave the plain password its hash";
 
-    TCbase db(Server().Settings(plant));
-    ASSERT_TRUE(db.IsConnected());
-    TCbase* shared = SetCbase(&db);
-    TUser u;
-    EXPECT_TRUE(u.LoadByPassword("PLANT"));
-    EXPECT_EQ(u.UserName, "Supervisor");
-    EXPECT_TRUE(IsPasswordHash(u.Password));
-    EXPECT_TRUE(u.LoadByPassword("PLANT")) << "and again, by its hash";
-    SetCbase(shared);
-    const QStringList rows =
-        Server().Query(plant, "select username, password like '$argon2id$%' from password "
-                              "order by username");
-    EXPECT_EQ(rows, (QStringList{"Jane Doe\t0", "Supervisor\t1"}));
-    EXPECT_EQ(Server().Query(plant, "select count(*) from vorn_site"), QStringList{"1"});
+    // A database that never saw 0001: 0006 alone.
+    ASSERT_TRUE(Server().Load(plant, {old.fileName(), upgrade}));
+    EXPECT_EQ(Server().Query(plant, "select `value` from vorn_site where `name`='password_mode'"),
+              QStringList{"both"});
+    Server().Query(plant,
+                   QStringLiteral("insert into vorn_site values ('password_salt', '%1')").arg(kTestSalt));
+    logsIn("1234", "Jane Doe");
 }
 
 TEST_F(Users, TheDemoPlantsUsersLogInWithThePasswordsTheDemoPrints) {
