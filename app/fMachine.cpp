@@ -1,6 +1,7 @@
 #include "app/fMachine.h"
 
 #include "base/uForms.h"
+#include "base/uHelpers.h"
 #include "base/uIniFile.h"
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
@@ -66,10 +67,12 @@ TMachineSetupEntry MachineSetupEntry() {
 
 TMachineSaved SaveMachineSetup(const TMachineSetupEntry& entry, QString* why) {
     TSetup& s = Shared().Setup;
-    s.Machine = leftTrimmed(entry.MachineNo);
     bool ok = false;
-    s.MachineNo = s.Machine.toInt(&ok);
+    s.MachineNo = leftTrimmed(entry.MachineNo).toInt(&ok);
     if (!ok) s.MachineNo = 0;
+    // Held as the plant's stations hold it, the number in two digits at least ("05"),
+    // never as typed: "010" would go into every lot code until the next start.
+    s.Machine = ZeroPad(s.MachineNo, 2);
     s.AddFormFeed = entry.AddFormFeed;
     const double delay = entry.FormFeedDelay.trimmed().toDouble(&ok);
     // Seconds to printer-timer tenths, cut: 1.25 s is 12.
@@ -91,7 +94,7 @@ TMachineSaved SaveMachineSetup(const TMachineSetupEntry& entry, QString* why) {
         return TMachineSaved::NotWritten;
     }
     const QString folder = entry.DataPath.trimmed();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    if (folder.isEmpty() || !QFileInfo(DataFolderOf(folder)).isDir()) {
         if (why) *why = QString::asprintf("Directory %s does not exist", qPrintable(folder));
         return TMachineSaved::NoFolder;
     }

@@ -172,7 +172,7 @@ void TfrmNetW::buildLayout() {
     txtQAOK->hide();
     header->addWidget(txtQAOK, 0, 4, 2, 1, Qt::AlignCenter);
     header->addWidget(caption("Action:", Qt::AlignLeft | Qt::AlignBottom), 2, 4);
-    auto* action = new TFitLabel(central, "lblAction", QStringLiteral("99"));
+    auto* action = new TFitLabel(central, "lblAction", QStringLiteral("03 Standby"));
     m_labels.insert(TStationDisplay::Action, action);
     header->addWidget(action, 3, 4);
     shpNotify = new QLabel(central);

@@ -59,6 +59,30 @@ QElapsedTimer& sinceStart() {
 const bool g_started = (sinceStart().start(), true);
 
 const QString kPlaceholder = QStringLiteral("Message...");
+
+// A labeller's status on the link line: what is working, and what to do when it is
+// not. A labeller busy with a label (the Intermec byte 21, between the command and
+// "label taken") is working.
+TLinkState labellerLink(const QString& name, int com, int status) {
+    const struct {
+        std::initializer_list<int> Statuses;
+        bool Ok;
+        const char* Text;
+    } kStatuses[] = {
+        {{4, 17, 18}, true, "Ok"},
+        {{28}, true, "Label Ready"},
+        {{21}, true, "printing a label"},
+        {{7}, false, "Format Problem — send the label format again (F8)"},
+        {{19}, false, "Take Up Full — empty the labeller's take-up"},
+        {{20, 29}, false, "Buffer Full — the labeller is behind: check it"},
+        {{25}, false, "Out of Labels — load labels"},
+    };
+    for (const auto& s : kStatuses)
+        for (int st : s.Statuses)
+            if (st == status)
+                return {name, s.Ok, QStringLiteral("COM%1: %2").arg(com).arg(QString::fromUtf8(s.Text))};
+    return {name, false, QStringLiteral("COM%1: status %2 — check the labeller").arg(com).arg(status)};
+}
 } // namespace
 
 TStation::TStation(TStationEnv env, QObject* parent) : QObject(parent), m_env(std::move(env)) {
@@ -214,7 +238,7 @@ bool TStation::LoginOperator() {
 }
 
 bool TStation::CheckForUpdate() {
-    if (::CheckForUpdate(Shared().Setup.Path, m_env.Program, QStringLiteral(VORN_VERSION_TEXT),
+    if (::CheckForUpdate(DataFolder(), m_env.Program, QStringLiteral(VORN_VERSION_TEXT),
                          ReadUpdatePublicKey()) == TUpdateCheck::GoOn)
         return true;
     m_restartProgram = m_env.Program;
@@ -545,7 +569,20 @@ void TStation::tmMidnightTimer() {
     } else {
         MidnightCount = 0;
     }
-    display().SetText(TStationDisplay::Action, QString::number(w.CurrentAction));
+    showAction();
+}
+
+void TStation::showAction() {
+    // The action by its list number and short name ("01 Prod"; the mode field beside it
+    // has the long name), current within a second of every change, whoever made it.
+    const TWorkflowState& w = Workflow();
+    const int current = w.CurrentAction;
+    QString text;
+    if (current >= 0 && current < w.ActionList.size())
+        text = w.ActionList[current].LongName.left(3) + w.ActionList[current].ShortName;
+    else if (current >= 0)
+        text = ActionName(current);
+    display().SetText(TStationDisplay::Action, text);
 }
 
 QList<TLinkState> TStation::Links() const {
@@ -614,8 +651,7 @@ QList<TLinkState> TStation::Links() const {
                     {name, false,
                      QStringLiteral("%1 does not answer: check the labeller's power and cable").arg(where)});
             else
-                links.append({name, status == 4 || status == 17 || status == 18 || status == 28,
-                              QStringLiteral("COM%1: %2").arg(com).arg(StatusText(status))});
+                links.append(labellerLink(name, com, status));
         }
     }
     // The plant's DBF server, on the machines that keep a session with it.
@@ -639,6 +675,7 @@ QList<TLinkState> TStation::Links() const {
 
 void TStation::refreshLinks() {
     display().SetLinks(Links());
+    showAction();
 }
 
 void TStation::CheckGlAck() {

@@ -141,6 +141,7 @@ private:
     void notYetBuilt(const QString& what);
     void WriteLoginDestination();
     void refreshLinks();
+    void showAction();
     QString connectionProblem() const;
 
     TStationEnv m_env;

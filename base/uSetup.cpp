@@ -93,6 +93,20 @@ TPrinterSettings readPrinter() {
 }
 } // namespace
 
+QString DataFolderOf(const QString& pathSetting) {
+    QString folder = pathSetting.trimmed();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(folder);
+}
+
+QString DataFolder() {
+    return DataFolderOf(Shared().Setup.Path);
+}
+
+QString DataFile(const QString& relative) {
+    return QDir(DataFolder()).filePath(relative);
+}
+
 QString DefaultIniFileName() {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     return QDir(exe.absolutePath()).filePath(exe.completeBaseName() + QStringLiteral(".ini"));

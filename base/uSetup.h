@@ -54,6 +54,14 @@ QString DefaultIniFileName();
 void ReadSetup();
 bool WriteSetup(QString* error = nullptr);
 
+// The plant's shared folder as a `Path` setting names it: the plant writes it the
+// Windows way ("d:\\netw"), so a backslash is a separator, as a slash is.
+QString DataFolderOf(const QString& pathSetting);
+// The station's shared folder (`Path`), and a file in it ("labels/00512.dwn"): the one
+// reader of `Path` for every file the station takes from there.
+QString DataFolder();
+QString DataFile(const QString& relative);
+
 // Keys read at the moment of use rather than held in `Setup`.
 int ReadNumberOfAvgs(); // `#OfAvgs`, at least 1
 int ReadPrinterTimerInterval();

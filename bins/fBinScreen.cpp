@@ -43,6 +43,7 @@ TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& 
     m_server = std::make_unique<TdbfServ>(host.isEmpty() ? setup.ServerName : host,
                                           port > 0 ? port : setup.ServerPort);
     Timer1 = new QTimer(this);
+    m_talker = new TPlantTalker(this, Timer1);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TfrmBinScreen::Timer1Timer);
@@ -184,31 +185,6 @@ void TfrmBinScreen::SelectBin(int index) {
     }
 }
 
-TfrmBinScreen::TTalk::TTalk(TfrmBinScreen* screen)
-    : m_screen(screen), m_timerWasActive(screen->Timer1->isActive()), m_outer(!screen->m_talking) {
-    screen->Timer1->stop();
-    screen->m_talking = true;
-}
-
-TfrmBinScreen::TTalk::~TTalk() {
-    if (!m_screen || !m_outer) return;
-    TfrmBinScreen* s = m_screen;
-    s->m_talking = false;
-    if (m_timerWasActive && s->isVisible()) s->Timer1->start();
-    // What came meanwhile, in the order it came; each may talk again.
-    const QVector<std::function<void()>> later = std::exchange(s->m_deferred, {});
-    for (const auto& f : later) {
-        if (!m_screen) return;
-        f();
-    }
-}
-
-bool TfrmBinScreen::Defer(std::function<void()> later) {
-    if (!m_talking) return false;
-    m_deferred << std::move(later);
-    return true;
-}
-
 void TfrmBinScreen::Timer1Timer() {
     QPointer<TfrmBinScreen> self(this);
     Timer1->stop();
@@ -237,8 +213,11 @@ void TfrmBinScreen::RefreshBins() {
         return;
     RefreshMore(pkgstat);
     if (!self || m_layout.Bins.isEmpty()) return;
+    // A bin the plant holds no record for is an empty bin (a tote not filled yet), as
+    // every other bin read below; only a plant out of reach keeps what was shown.
     TStringListDbf first;
-    if (!m_server->ReadRecord(m_layout.BinTable, m_layout.Bins.front().Record, first) || !self) return;
+    const bool firstRead = m_server->ReadRecord(m_layout.BinTable, m_layout.Bins.front().Record, first);
+    if (!self || (!firstRead && !m_server->IsDbfConnected())) return;
     const int machine = Shared().Setup.MachineNo;
     for (int i = 0; i < m_layout.Bins.size(); ++i) {
         // A copy: the layout may change while the reads below wait (the PM 5/7 toggle).
@@ -345,8 +324,10 @@ void TfrmBinScreen::KeyCommand(QChar key) {
     const int selected = m_selected;
     const TBinPlace place = m_layout.Bins.value(selected);
     const int system = m_layout.System;
+    // The bin the question is about, named beside it.
+    const QString which = Bins.value(selected).Caption ? Bins.value(selected).Caption->text() : QString();
     if (k == u'D' && m_commands.Dump) {
-        if (!VeriAct(QStringLiteral("Dump this Bin to Packaging"))) return;
+        if (!VeriAct(QStringLiteral("Dump this Bin to Packaging"), TVeriActStyle::Bins, which)) return;
         if (m_commands.ProductCheck && Workflow().CurrentSpec.ProdCode <= 100) {
             ShowMessage(QStringLiteral("Start Change Over before opening/closing the gate."));
             return;
@@ -355,13 +336,14 @@ void TfrmBinScreen::KeyCommand(QChar key) {
         if (self && sent == TPkgCmdResult::Queued) gateLog(true, selected);
     } else if (k == u'A' && m_commands.Close) {
         TPkgCmdResult sent = TPkgCmdResult::Queued;
-        if (VeriAct(m_commands.CloseQuestion))
+        if (VeriAct(m_commands.CloseQuestion, TVeriActStyle::Bins, which))
             sent = SendCmd(*m_server, Timer1, PkgCmd::CloseDumpGate(system, place.Gate));
         // Logged whether the operator confirmed or not, as the plant keeps it; not when
         // a confirmed command did not reach the plant.
         if (self && sent == TPkgCmdResult::Queued) gateLog(false, selected);
     } else if (k == u'E' && m_commands.End) {
-        if (!m_commands.EndQuestion.isEmpty() && !VeriAct(m_commands.EndQuestion)) return;
+        if (!m_commands.EndQuestion.isEmpty() && !VeriAct(m_commands.EndQuestion, TVeriActStyle::Bins, which))
+            return;
         const TPkgCmdResult sent = SendCmd(*m_server, Timer1, PkgCmd::EndDump(system, place.Gate));
         if (self && sent == TPkgCmdResult::Queued) gateLog(false, selected);
     } else if (k == u'V' && m_commands.Vibrate && system == 8) {

@@ -6,6 +6,7 @@
 // questions and gate log. Each screen adds its captions, its roaster bins and its own
 // keys.
 #include "bins/uBinView.h"
+#include "bins/uPlantTalk.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -100,27 +101,16 @@ protected:
     int m_selected = 0;
     // The selected bin's shape is lime; without shapes only the labels turn red.
     bool m_shapes = false;
-    bool m_talking = false;
-    QVector<std::function<void()>> m_deferred;
-
-    // The screen's DBF client takes one request at a time, and its waits let keys and
-    // clicks through: what the operator asks while the screen talks to the plant (a
-    // refresh, a command) is done right after, never refused half-way. A TTalk holds
-    // the refresh timer and marks the screen busy for its lifetime.
-    class TTalk {
+    // The screen talks to the plant one request at a time (bins/uPlantTalk.h): a TTalk
+    // holds the refresh for its lifetime, and what the operator asks meanwhile is done
+    // right after.
+    TPlantTalker* m_talker;
+    class TTalk : public TPlantTalker::TTalk {
     public:
-        explicit TTalk(TfrmBinScreen* screen);
-        ~TTalk();
-        TTalk(const TTalk&) = delete;
-        TTalk& operator=(const TTalk&) = delete;
-
-    private:
-        QPointer<TfrmBinScreen> m_screen;
-        bool m_timerWasActive;
-        bool m_outer;
+        explicit TTalk(TfrmBinScreen* screen) : TPlantTalker::TTalk(screen->m_talker) {}
     };
     // True when the screen is talking to the plant: `later` then runs when it is done.
-    bool Defer(std::function<void()> later);
+    bool Defer(std::function<void()> later) { return m_talker->Defer(std::move(later)); }
 
     // Puts the bins into the grid: `rows` lists each line's bins (layout indexes).
     void placeBins(const QVector<QVector<int>>& rows);

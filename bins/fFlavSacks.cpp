@@ -60,7 +60,7 @@ TfrmFlavSacks::TfrmFlavSacks(QWidget* parent) : QDialog(parent) {
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
-        connect(a, &QAction::triggered, this, slot);
+        connect(a, &QAction::triggered, this, [this, slot] { command(slot); });
         return a;
     };
     actPrintTag =
@@ -71,6 +71,7 @@ TfrmFlavSacks::TfrmFlavSacks(QWidget* parent) : QDialog(parent) {
                                &TfrmFlavSacks::actClearSuperSackExecute);
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
+    m_talker = new TPlantTalker(this, Timer1);
     connect(Timer1, &QTimer::timeout, this, &TfrmFlavSacks::timer1Timer);
     QPushButton* exit = NamedButton(this, "btnExit", QStringLiteral("E&xit"), true);
     connect(exit, &QPushButton::clicked, this, [this] {
@@ -110,8 +111,15 @@ void TfrmFlavSacks::timer1Timer() {
     if (isVisible()) Timer1->start();
 }
 
+void TfrmFlavSacks::command(void (TfrmFlavSacks::*what)()) {
+    if (m_talker->Defer([this, what] { command(what); })) return;
+    TPlantTalker::TTalk talk(m_talker);
+    (this->*what)();
+}
+
 void TfrmFlavSacks::Refresh() {
     QPointer<TfrmFlavSacks> self(this);
+    TPlantTalker::TTalk talk(m_talker);
     for (int k = 1; k <= kSacks; ++k) {
         TStringListDbf s;
         m_server->ReadRecord(QStringLiteral("icass"), k, s);

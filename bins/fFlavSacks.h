@@ -3,6 +3,7 @@
 // one of them (three copies on the system's printer), a sack's order number changed,
 // a sack cleared. Its DBF server is the filler line's (base/uSetup.h).
 #include "base/uDialogs.h"
+#include "bins/uPlantTalk.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -38,13 +39,18 @@ public:
     void actUpdateOrderNoExecute();
     void actClearSuperSackExecute();
     TdbfServ* Server() const { return m_server.get(); }
+    // Talking to the plant: the refresh waits, and F2 to F4 are done right after.
+    bool Talking() const { return m_talker->Talking(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     void timer1Timer();
+    // A command key is done now, or right after the talk under way.
+    void command(void (TfrmFlavSacks::*what)());
     std::unique_ptr<TdbfServ> m_server;
+    TPlantTalker* m_talker;
 };
 
 // Prints the tag of these texts (SACK, ORDER NO., PRODUCT, PRODUCT DESCRIPTION, SAP

@@ -94,26 +94,6 @@ TWBFlavourState& flavourState() {
 
 // ---- Talking to the plant ----------------------------------------------------------
 
-TfrmWBFlavour::TTalk::TTalk(TfrmWBFlavour* screen)
-    : m_screen(screen), m_outer(!screen->m_talking), m_timerWasActive(screen->timerWBBins->isActive()) {
-    if (!m_outer) return;
-    screen->timerWBBins->stop();
-    screen->m_talking = true;
-}
-
-TfrmWBFlavour::TTalk::~TTalk() {
-    // The screen may have gone under the wait (the station closing).
-    if (!m_screen || !m_outer) return;
-    m_screen->m_talking = false;
-    if (m_timerWasActive && !m_screen->timerWBBins->isActive()) m_screen->timerWBBins->start();
-    const QVector<std::function<void()>> later = std::exchange(m_screen->m_deferred, {});
-    for (const auto& f : later) {
-        if (!m_screen) return;
-        f();
-    }
-    if (m_screen) m_screen->replayKeys();
-}
-
 void TfrmWBFlavour::replayKeys() {
     if (m_replaying) return; // the outer replay goes on with the rest
     QPointer<TfrmWBFlavour> self(this);
@@ -126,12 +106,6 @@ void TfrmWBFlavour::replayKeys() {
         QApplication::sendEvent(to, &e);
     }
     if (self) m_replaying = false;
-}
-
-bool TfrmWBFlavour::defer(std::function<void()> later) {
-    if (!m_talking) return false;
-    m_deferred << std::move(later);
-    return true;
 }
 
 // ---- Making the screen -------------------------------------------------------------
@@ -281,6 +255,11 @@ TfrmWBFlavour::TfrmWBFlavour(QWidget* parent) : QDialog(parent) {
     hideFlavour();
 
     timerWBBins = new QTimer(this);
+    m_talker = new TPlantTalker(this, timerWBBins);
+    // The screen lives hidden (F11) and keeps the order's state current meanwhile.
+    m_talker->SetRefreshWhileHidden(true);
+    // Keys held while it talked are given once the talk is over.
+    connect(m_talker, &TPlantTalker::idle, this, &TfrmWBFlavour::replayKeys);
     timerWBBins->setObjectName(QStringLiteral("timerWBBins"));
     timerWBBins->setSingleShot(true);
     timerWBBins->setInterval(WBFlav::kConnectMs);
@@ -388,7 +367,7 @@ void TfrmWBFlavour::FormShow() {
     m_order.OperatorOk = false;
     txtOpInit->clear();
     lblOpInit->setText(QStringLiteral("Operator Login"));
-    if (!timerWBBins->isActive() && !m_talking) timerWBBins->start();
+    if (!timerWBBins->isActive() && !m_talker->Talking()) timerWBBins->start();
     raise();
     activateWindow();
     if (!inside(QApplication::focusWidget(), this)) txtProductCode->setFocus();
@@ -883,7 +862,7 @@ void TfrmWBFlavour::clearOrder(bool keepAddAndFocus) {
 // ---- The refresh ------------------------------------------------------------------------
 
 void TfrmWBFlavour::timerWBBinsTimer() {
-    if (m_talking) {
+    if (m_talker->Talking()) {
         timerWBBins->start(); // the next tick, once the talk is done
         return;
     }
@@ -903,10 +882,12 @@ void TfrmWBFlavour::refresh() {
     for (int i = 0; i < 2; ++i) {
         TStringListDbf bin;
         const bool read = m_server->ReadRecord(kRoaster, WBFlav::kBin30 + i, bin);
-        if (!self || !read) return;
-        descs[i]->setText(DbfValue(bin, QStringLiteral("BLEND_DESC")));
-        codes[i]->setText(DbfValue(bin, QStringLiteral("BLEND_NO")));
-        weights[i]->setText(DbfValue(bin, QStringLiteral("WEIGHT")));
+        if (!self) return;
+        // A bin the plant did not give is shown as unknown, never as it was, and the
+        // rest of the refresh goes on: the plant's message, the questions, the buttons.
+        descs[i]->setText(read ? DbfValue(bin, QStringLiteral("BLEND_DESC")) : WBFlav::kUnknown);
+        codes[i]->setText(read ? DbfValue(bin, QStringLiteral("BLEND_NO")) : WBFlav::kUnknown);
+        weights[i]->setText(read ? DbfValue(bin, QStringLiteral("WEIGHT")) : WBFlav::kUnknown);
     }
     // 2. The plant's message.
     TStringListDbf errs;

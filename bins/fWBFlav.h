@@ -9,6 +9,7 @@
 // assembled survives; it lives until the station closes. While it exists every
 // statement of the station goes to the flavour station's central database
 // (flavourconn.ini): its connection is the shared one.
+#include "bins/uPlantTalk.h"
 #include "bins/uWBFlav.h"
 
 #include <QDialog>
@@ -91,34 +92,25 @@ private:
     // the error line, when it cannot be reached.
     bool database();
 
-    // The screen's DBF client takes one request at a time and its waits let keys and
-    // clicks through: what the operator does while the screen talks to the plant runs
-    // right after, in order. A TTalk holds the refresh and marks the screen busy.
-    class TTalk {
+    // The screen talks to the plant one request at a time (bins/uPlantTalk.h): what
+    // the operator does meanwhile runs right after, in order. A TTalk holds the refresh
+    // and marks the screen busy.
+    TPlantTalker* m_talker;
+    class TTalk : public TPlantTalker::TTalk {
     public:
-        explicit TTalk(TfrmWBFlavour* screen);
-        ~TTalk();
-        TTalk(const TTalk&) = delete;
-        TTalk& operator=(const TTalk&) = delete;
-
-    private:
-        QPointer<TfrmWBFlavour> m_screen;
-        bool m_outer;
-        bool m_timerWasActive;
+        explicit TTalk(TfrmWBFlavour* screen) : TPlantTalker::TTalk(screen->m_talker) {}
     };
-    bool defer(std::function<void()> later);
+    bool defer(std::function<void()> later) { return m_talker->Defer(std::move(later)); }
     // Keys typed while the screen waits (on the plant, or on a field's check) are held
     // and then given, in order, to whichever field has the focus by then: typing ahead
     // goes through every field's check as if typed after the wait.
-    bool busy() const { return m_talking || m_leaving; }
+    bool busy() const { return m_talker->Talking() || m_leaving; }
     void replayKeys();
 
     TWBOrder m_order;
     bool m_changed = false;
     int m_lastErrRef = 0;
     bool m_shownOnce = false;
-    bool m_talking = false;
-    QVector<std::function<void()>> m_deferred;
     QWidget* m_leaving = nullptr; // the field whose checks run
     bool m_redirected = false;    // they moved the focus
     bool m_moving = false;        // the checks move the focus: no field is left or entered

@@ -141,9 +141,10 @@ QString VeriActText(const QString& message, TVeriActStyle style) {
                                                      : QStringLiteral("...  Are you sure?"));
 }
 
-bool VeriAct(const QString& message, TVeriActStyle style) {
-    return ShowMessageBox(VeriActText(message, style), TMsgKind::Confirmation, TMsgButtons::OkCancel) ==
-           TMsgResult::Ok;
+bool VeriAct(const QString& message, TVeriActStyle style, const QString& which) {
+    const QString text =
+        VeriActText(message, style) + (which.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + which);
+    return ShowMessageBox(text, TMsgKind::Confirmation, TMsgButtons::OkCancel) == TMsgResult::Ok;
 }
 
 QString PkgErrRefField(int system, const QString& infix) {

@@ -114,7 +114,10 @@ TPkgCmdResult SendCmd(TdbfServ& server, QTimer* refresh, const TPkgCmd& cmd);
 enum class TVeriActStyle { Bins, Filler };
 QString VeriActText(const QString& message, TVeriActStyle style = TVeriActStyle::Bins);
 // True only when the operator chose OK.
-bool VeriAct(const QString& message, TVeriActStyle style = TVeriActStyle::Bins);
+// `which`, when given, names the bin on a line of its own after the question: the
+// operator confirms a command for the bin it is meant for.
+bool VeriAct(const QString& message, TVeriActStyle style = TVeriActStyle::Bins,
+             const QString& which = QString());
 
 // ---- Plant errors ------------------------------------------------------------------
 

@@ -23,6 +23,8 @@ inline constexpr int kBatchRecord = 6;
 inline const QString kBatchTable = QStringLiteral("grinder8");
 inline constexpr int kSuperSackMachine = 21;
 inline constexpr int kNoDestinationMachine = 99;
+// What a bin shows when the plant did not give its record.
+inline const QString kUnknown = QStringLiteral("?");
 } // namespace WBFlav
 
 // The destinations of `cboDest`, in its order.

@@ -3,6 +3,7 @@
 #include "base/uForms.h"
 #include "base/uHelpers.h"
 #include "base/uPrompts.h"
+#include "base/uSetup.h"
 #include "base/uShared.h"
 
 #include <QDir>
@@ -23,10 +24,7 @@ QString BatchFormatFile(const QString& typedCode) {
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
     const QString name = digits.size() > 6 ? digits : ZeroPad(digits.toInt() / 10, 5);
-    // The plant's settings write the folder the Windows way.
-    QString folder = Shared().Setup.Path;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir(folder).filePath(QStringLiteral("labels/") + name + QStringLiteral(".dwn"));
+    return DataFile(QStringLiteral("labels/") + name + QStringLiteral(".dwn"));
 }
 
 TfrmBatch::TfrmBatch(TBatchLabeller labeller, QTimer* printerTimer, QWidget* parent)

@@ -44,7 +44,7 @@ QString configFile() {
 QString FormatFileName(int productCode) {
     const QString code =
         productCode <= 999999 ? QString::asprintf("%.5d", productCode) : QString::number(productCode);
-    return QDir(Shared().Setup.Path).filePath(QStringLiteral("labels/") + code + QStringLiteral(".dwn"));
+    return DataFile(QStringLiteral("labels/") + code + QStringLiteral(".dwn"));
 }
 
 int DayOfYear(const QDate& date) {

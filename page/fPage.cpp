@@ -117,20 +117,30 @@ void TfrmPage::scrollBy(const char* script) {
 
 void TfrmPage::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    // Without a window manager a window takes the keyboard only when activated.
-    QTimer::singleShot(0, this, [this] {
-        activateWindow();
-        raise();
-        QWidget* keys = this;
-        if (m_mode == TPageMode::Check) keys = cmdAccept;
-        if (m_mode == TPageMode::View) keys = cmdOk;
-        keys->setFocus();
-    });
+    // Without a window manager a window takes the keyboard only when activated, and
+    // the display refuses that until the window is really mapped, which on a busy
+    // machine can be well after this: asked again until it holds the keyboard.
+    m_activations = 0;
+    QTimer::singleShot(0, this, &TfrmPage::takeKeyboard);
     if (!m_navigated) {
         m_navigated = true;
         if (!m_address.isEmpty()) WebBrowser1->load(m_address);
         emit shown();
     }
+}
+
+void TfrmPage::takeKeyboard() {
+    if (!isVisible()) return;
+    QWidget* keys = this;
+    if (m_mode == TPageMode::Check) keys = cmdAccept;
+    if (m_mode == TPageMode::View) keys = cmdOk;
+    if (!isActiveWindow()) {
+        activateWindow();
+        raise();
+    }
+    keys->setFocus();
+    if (!isActiveWindow() && ++m_activations < kActivations)
+        QTimer::singleShot(kActivationMs, this, &TfrmPage::takeKeyboard);
 }
 
 void TfrmPage::WebBrowser1DocumentComplete(bool ok) {

@@ -44,6 +44,11 @@ private:
     void WebBrowser1DocumentComplete(bool ok);
     void setCaption(const QString& text);
     void scrollBy(const char* script);
+    void takeKeyboard();
+    // How often, and how far apart, the window asks for the keyboard.
+    static constexpr int kActivations = 100;
+    static constexpr int kActivationMs = 100;
+    int m_activations = 0;
 
     QUrl m_address;
     TPageMode m_mode;

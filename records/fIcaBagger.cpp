@@ -199,10 +199,11 @@ void TfrmIcaBagger::focusChanged(QWidget* old, QWidget* now) {
 void TfrmIcaBagger::FormShow() {
     lblDateTime->setText(QLocale::system().toString(StationNow(), QLocale::ShortFormat));
     const TMspec& product = Workflow().CurrentSpec;
+    // The header names the machine whether or not a product runs.
+    lblPm->setText(QString::number(Shared().Setup.MachineNo));
     if (product.ProdCode > 0) {
         txtBagFilm->setText(product.InnEr);
         txtShipper->setText(product.ShipNo);
-        lblPm->setText(QString::number(Shared().Setup.MachineNo));
         txtBlendNo->setText(QString::number(product.BldNo));
         txtBlendDesc->setText(product.BldName);
         txtOpInit->setText(Workflow().OperatorInitials);

@@ -2,6 +2,7 @@
 
 #include "base/uClock.h"
 #include "base/uPrompts.h"
+#include "base/uSetup.h"
 #include "base/uShared.h"
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
@@ -15,10 +16,7 @@
 #include <QVBoxLayout>
 
 QString SafetyFileName() {
-    // The plant's settings write the folder the Windows way.
-    QString folder = Shared().Setup.Path;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir(folder).filePath(QStringLiteral("safemsg.txt"));
+    return DataFile(QStringLiteral("safemsg.txt"));
 }
 
 QString SafetyMessage() {

@@ -2,11 +2,13 @@
 
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
+#include "data/uSql.h"
 
 #include <QRegularExpression>
 
 void TNotifyMsg::Clear() {
     Machine = -1;
+    Text.clear();
     Lines.clear();
     Pending = false;
 }
@@ -18,7 +20,8 @@ void TNotifyMsg::LoadNotification() {
         return;
     }
     // Written by hand or by a Windows tool: CR LF, LF or CR alone.
-    Lines = st.FieldAsText(QStringLiteral("MSGTEXT")).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    Text = st.FieldAsText(QStringLiteral("MSGTEXT"));
+    Lines = Text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     Machine = st.FieldAsInteger(QStringLiteral("MACHINE"));
     Pending = st.FieldAsInteger(QStringLiteral("NOTIF_FLAG")) != 0;
 }
@@ -33,5 +36,7 @@ void TNotifyMsg::ClearNotification() const {
     if (Machine < 0) return; // no row was found: nothing to clear
     // Kept and delivered like every record of the operator's, so a confirmation made
     // while the database is away is not lost.
-    RunRecordSql(QStringLiteral("UPDATE notifmsg SET notif_flag=0 WHERE machine=%1").arg(Machine));
+    // Byte for byte: a message changed only in its case is another message.
+    RunRecordSql(QStringLiteral("UPDATE notifmsg SET notif_flag=0 WHERE machine=%1 AND BINARY msgtext='%2'")
+                     .arg(QString::number(Machine), TSql::EscapeQuotes(Text)));
 }

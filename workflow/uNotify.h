@@ -12,10 +12,13 @@ public:
     void LoadNotification();
     // A row with its flag set (any value but 0) waits for the operator.
     bool NotificationPending() const;
-    // The operator confirmed it: the flag goes back to 0.
+    // The operator confirmed it: the flag goes back to 0, for the message that was
+    // read only. The confirmation may reach the database long after (an outage): a
+    // new message flagged meanwhile stays flagged.
     void ClearNotification() const;
 
     int Machine;
     QStringList Lines;
     bool Pending;
+    QString Text; // the message as it was read, before it was split into lines
 };

@@ -102,11 +102,15 @@ TEST_F(MachineSetup, EntriesAsTheStationTakesThem) {
         bool web;
         int machineNo, ticks, portNo;
         const char* storedUrl;
+        const char* machineText; // as the lot codes and pull dates read it
     } cases[] = {
-        {"a leading blank", " 7", "0", "6061", "http://a", true, 7, 0, 6061, "http://a"},
-        {"not numbers", "x", "soon", "port", "http://b", true, 0, 0, 6061, "http://b"},
+        {"a leading blank", " 7", "0", "6061", "http://a", true, 7, 0, 6061, "http://a", "07"},
+        {"not numbers", "x", "soon", "port", "http://b", true, 0, 0, 6061, "http://b", "00"},
         {"the web check off keeps the URL", "11", "2", "7000", "http://c", false, 11, 20, 7000,
-         "http://webserver/safety"},
+         "http://webserver/safety", "11"},
+        {"leading zeros are no part of the number", "010", "0", "6061", "http://d", true, 10, 0, 6061,
+         "http://d", "10"},
+        {"three digits", "113", "0", "6061", "http://e", true, 113, 0, 6061, "http://e", "113"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -123,6 +127,8 @@ TEST_F(MachineSetup, EntriesAsTheStationTakesThem) {
         EXPECT_EQ(Shared().Setup.ServerPort, c.portNo) << c.what;
         EXPECT_EQ(ini().ReadString("Setup", "URL", ""), c.storedUrl) << c.what;
         EXPECT_EQ(ini().ReadInteger("Setup", "Machine", 0), c.machineNo) << c.what;
+        EXPECT_EQ(Shared().Setup.Machine, c.machineText) << c.what;
+        EXPECT_EQ(ini().ReadString("Setup", "Machine", ""), c.machineText) << c.what;
     }
 }
 

@@ -161,6 +161,10 @@ TEST_F(SessionStates, EachWayIntoAStateSetsEveryCommandByTheTable) {
 
     ASSERT_TRUE(StartProduction(*station, ChangeOverRoad{}));
     expectState(State::RunningByTare, true, "the bag tare");
+    // The action shown is the one current, by its name, within a second.
+    EXPECT_TRUE(WaitFor([] { return StationDisplay().Text(TStationDisplay::Action) == "01 Prod"; },
+                        std::chrono::seconds(3)))
+        << StationDisplay().Text(TStationDisplay::Action).toStdString();
 
     Workflow().CaseCountEntered = true; // the run's cases, entered with F7
     changeOverLeftByPrevious();

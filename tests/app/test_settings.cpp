@@ -4,6 +4,9 @@
 #include "base/uSetup.h"
 #include "base/uShared.h"
 #include "data/uExpress.h"
+#include "labels/fBatch.h"
+#include "labels/uPrint.h"
+#include "records/fSafety.h"
 #include "weighing/uScale.h"
 #include "weighing/uWeighState.h"
 #include "workflow/fLogin.h"
@@ -163,6 +166,35 @@ TEST(Settings, AutoToggleRoundTripsAsOneAndZero) {
 TEST(Settings, FileNameFollowsTheExecutable) {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     EXPECT_EQ(DefaultIniFileName(), exe.absolutePath() + "/" + exe.completeBaseName() + ".ini");
+}
+
+// `Path` as the plant writes it (the Windows way) or not: one reader for every file
+// the station takes from the shared folder.
+TEST(Settings, PathIsReadTheSameWayForEveryFile) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"d:\\netw", "d:/netw"},
+        {"/srv/netw/", "/srv/netw"},
+        {" C:\\Plant\\Netw\\ ", "C:/Plant/Netw"},
+        {"/srv\\netw", "/srv/netw"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataFolderOf(c.path), c.folder) << c.path;
+
+    // A real folder named with backslashes: the label format (F8 and the change-over),
+    // the batch labels and the safety message are all found in it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("netw/labels"));
+    for (const char* name : {"netw/labels/00512.dwn", "netw/labels/00051.dwn", "netw/safemsg.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    StationFixture fx;
+    Shared().Setup.Path = dir.path() + "\\netw";
+    for (const QString& file : {FormatFileName(512), BatchFormatFile("512"), SafetyFileName()})
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
 }
 
 TEST(Settings, SerialPortsMapToDevices) {

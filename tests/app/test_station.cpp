@@ -23,6 +23,7 @@
 #include "data/uRecWriter.h"
 #include "labels/fBatch.h"
 #include "labels/fTest.h"
+#include "labels/uPrint.h"
 #include "records/fBarCode.h"
 #include "records/fDownTime.h"
 #include "records/fIcaBagger.h"
@@ -359,8 +360,13 @@ TEST_F(Station, F11ShowsTheFlavourScreenOnMachine15AndItsServerTakesTheRecords) 
         TRecordQueue queue;
         ASSERT_TRUE(queue.Open(files.Env().RecordsFile));
         const QByteArray sql = "insert into dtlogs (mach_no, op_init) values (15, 'ON')";
-        ASSERT_TRUE(queue.Add({queue.NextSeq(), TargetKey(Server().Settings(central)),
-                               QDateTime::currentMSecsSinceEpoch(), sql, sql, {}, {}}));
+        ASSERT_TRUE(queue.Add({queue.NextSeq(),
+                               TargetKey(Server().Settings(central)),
+                               QDateTime::currentMSecsSinceEpoch(),
+                               sql,
+                               sql,
+                               {},
+                               {}}));
     }
     prompts.Expect("Zebra Init Error");
     ASSERT_TRUE(start());
@@ -607,6 +613,35 @@ TEST_F(Station, AMessageFromManagementBlinksUntilItIsConfirmed) {
     EXPECT_EQ(Rows("select notif_flag from notifmsg where machine = 5"), (QStringList{"0"}));
 }
 
+// The operator's confirmation reaches the database late (an outage); management has
+// flagged a new message meanwhile: that one stays flagged. The message that was read
+// is cleared, whatever came between.
+TEST_F(Station, AConfirmationClearsOnlyTheMessageThatWasRead) {
+    const struct {
+        const char* name;
+        const char* meanwhile; // the row's text when the confirmation arrives
+        const char* flag;      // afterwards
+    } cases[] = {{"the same message", "Clean line 3 before 10:00", "0"},
+                 {"a new one flagged", "Audit at 14:00: all lines", "1"},
+                 {"only its case changed", "CLEAN LINE 3 BEFORE 10:00", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().Run({Schema()},
+                                 "replace into notifmsg (machine, MSGTEXT, notif_flag) values (5, "
+                                 "'Clean line 3 before 10:00', 1)"));
+        TNotifyMsg msg;
+        msg.Machine = 5;
+        msg.LoadNotification();
+        ASSERT_TRUE(Server().Run({Schema()}, QStringLiteral("update notifmsg set MSGTEXT='%1', notif_flag=1 "
+                                                            "where machine=5")
+                                                 .arg(QLatin1String(c.meanwhile))
+                                                 .toUtf8()));
+        msg.ClearNotification();
+        ASSERT_TRUE(RecordsDelivered());
+        EXPECT_EQ(Rows("select notif_flag from notifmsg where machine = 5"), QStringList{c.flag});
+    }
+}
+
 // Machine 18 polls its PLC on every third notification tick and records the signals
 // under the logged-in operator, with the login and the logout marked.
 TEST_F(Station, Machine18RecordsThePackingMachinesSignalsUnderItsOperator) {
@@ -723,6 +758,38 @@ TEST_F(Station, TheLinksSayWhatWorksAndWhatToCheck) {
     EXPECT_TRUE(station->Links()[1].Ok);
     EXPECT_TRUE(WaitFor([&] { return StationDisplay().Links() == station->Links(); }))
         << "the display follows";
+}
+
+// A labeller's state on the link line: working (also while it prints a label), or
+// what to do about it.
+TEST_F(Station, TheLabellersStatusSaysWhatToDo) {
+    PtyPair labeller;
+    ASSERT_TRUE(labeller.Ok());
+    files.Settings().WriteInteger("Setup", "Labeller", 0);
+    files.Settings().WriteString("Serial Ports", "COM2", labeller.StationEnd());
+    ASSERT_TRUE(start());
+    station->Timer1->stop(); // no poll changes the status under the test
+    const struct {
+        int status;
+        bool ok;
+        const char* text;
+    } cases[] = {
+        {17, true, "COM2: Ok"},
+        {28, true, "COM2: Label Ready"},
+        {21, true, "COM2: printing a label"},
+        {25, false, "COM2: Out of Labels — load labels"},
+        {7, false, "COM2: Format Problem — send the label format again (F8)"},
+        {99, false, "COM2: status 99 — check the labeller"},
+    };
+    for (const auto& c : cases) {
+        station->Labeller()->Port(0).PrinterStatus = c.status;
+        const QList<TLinkState> links = station->Links();
+        const auto it = std::find_if(links.begin(), links.end(),
+                                     [](const TLinkState& l) { return l.Name == "Labeller 1"; });
+        ASSERT_NE(it, links.end());
+        EXPECT_EQ(it->Ok, c.ok) << c.status;
+        EXPECT_EQ(it->Text, QString::fromUtf8(c.text)) << c.status;
+    }
 }
 
 // The scale's adapter pulled out and plugged in again mid-shift: the link line says

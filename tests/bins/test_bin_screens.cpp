@@ -226,6 +226,10 @@ TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
     EXPECT_EQ(s.Bins[2].Status->palette().color(QPalette::WindowText), QColor(Qt::red));
     prompts.Expect("Dump this Bin to Packaging...  Are you sure?", TMsgResult::Ok);
     QTest::keyClicks(s.cmdExit, "d");
+    // The question names the bin it is about.
+    EXPECT_EQ(prompts.Seen().back().Text,
+              "Dump this Bin to Packaging...  Are you sure?\r\n\r\n" + s.Bins[2].Caption->text());
+    EXPECT_FALSE(s.Bins[2].Caption->text().isEmpty());
     const TStringListDbf cmd = read("pkgcmd", 6);
     EXPECT_EQ(DbfValue(cmd, "PKG_CMD"), "P");
     EXPECT_EQ(DbfInt(cmd, "DATA_1"), 6);
@@ -473,6 +477,19 @@ TEST_F(BinScreens, TheToteViewShowsTotes61To64) {
     EXPECT_EQ(w.Selected(), 1);
     QTest::keyClicks(w.cmdExit, "dae");
     EXPECT_TRUE(DbfValue(read("pkgcmd", 5), "PKG_CMD").isEmpty()) << "a view";
+}
+
+// Totes the plant keeps no record for yet (the demo plant's roaster table ends at 31)
+// are empty totes, not the screen's design captions.
+TEST_F(BinScreens, TotesWithoutARecordShowAsEmpty) {
+    Shared().Setup.MachineNo = 10;
+    TfrmGlWb w;
+    show(w);
+    ASSERT_TRUE(WaitFor([&] { return w.Bins[0].Status->text() == "Ready"; })) << "refreshed";
+    for (const auto& b : w.Bins) {
+        EXPECT_EQ(b.Description->text(), "") << b.Caption->text().toStdString();
+        EXPECT_EQ(b.Weight->text(), "");
+    }
 }
 
 namespace {

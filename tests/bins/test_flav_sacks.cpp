@@ -14,8 +14,10 @@
 #include "bins/fSingleB.h"
 #include "data/uDbfServ.h"
 
+#include <QAction>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,25 @@ TEST_F(FlavSacks, TheGridTheOrderNumberAndTheClear) {
     EXPECT_EQ(DbfInt(cleared, "WEIGHT"), 0);
     EXPECT_TRUE(DbfValue(cleared, "ORDER_NO").isEmpty());
     EXPECT_EQ(DbfInt(cleared, "REF_FRSH"), 5);
+}
+
+// F3 pressed while the screen waits on the plant for its refresh: held, and done once
+// the refresh is over, never lost without a word.
+TEST_F(FlavSacks, ACommandKeyDuringARefreshIsDoneRightAfter) {
+    TfrmFlavSacks s;
+    ASSERT_TRUE(s.Server()->WaitConnected(5000));
+    answer({5, 216000});
+    bool heldWhileTalking = false;
+    QTimer::singleShot(0, &s, [&] {
+        heldWhileTalking = s.Talking();
+        s.actUpdateOrderNo->trigger(); // F3, inside the refresh's first wait
+    });
+    s.Refresh();
+    EXPECT_TRUE(heldWhileTalking);
+    dialogs.VerifyAllShown();
+    EXPECT_EQ(DbfValue(read(5), "ORDER_NO"), "216000");
+    EXPECT_EQ(s.sgSacks->item(4, 1)->text(), "216000") << "and the grid shows it";
+    EXPECT_FALSE(s.Talking());
 }
 
 TEST_F(FlavSacks, TheTagIsPrintedThreeTimesEachAJobOfItsOwn) {

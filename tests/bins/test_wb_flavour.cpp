@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -553,6 +554,30 @@ TEST_F(WBFlavour, TheRefreshFollowsThePlantAndAsksAboutEmptyBins) {
                 DbfInt(read("roaster", 30), "BLEND_NO") == 0);
     s.timerWBBinsTimer(); // nothing more to ask
     EXPECT_EQ(s.lblBinWeight0->text().toInt(), 0);
+}
+
+// A plant whose whole-bean bins cannot be read: those two show as unknown, and the
+// rest of the refresh still happens — the plant's message, the batching's state and
+// the buttons.
+TEST_F(WBFlavour, BinsThePlantDoesNotGiveAreUnknownAndTheRestIsRefreshed) {
+    QFile seed(m_dir.filePath("no-bins.seed"));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write("pkgerrs | 1 | ERR_REF8=4 | PKG_ERR8=Check the level switch of bin 30\n"
+               "pkgstat | 8 | SWIFLG=0 | GSTEP=2 | TOTWT=1\n"
+               "roaster | 2 | BLEND_DESC=Colombia | BLEND_NO=10415 | WEIGHT=560\n");
+    seed.close();
+    DbfServerProcess plant(QString(), seed.fileName());
+    ASSERT_TRUE(plant.Start());
+    TIniFile(Shared().IniFileName).WriteInteger("Site", "FlavourDbfPort", plant.Port());
+    TfrmWBFlavour& s = open();
+    for (QLabel* l : {s.lblBinBlendDesc0, s.lblBinBlendCode0, s.lblBinWeight0, s.lblBinBlendDesc1,
+                      s.lblBinBlendCode1, s.lblBinWeight1})
+        EXPECT_EQ(l->text(), "?") << l->objectName().toStdString();
+    EXPECT_EQ(s.lblErrorMsg->text(), "Check the level switch of bin 30");
+    EXPECT_EQ(s.lblGStep->text(), "2");
+    EXPECT_EQ(s.lblBatchCompleted->text(), "1");
+    EXPECT_TRUE(s.btnCancel->isEnabled()) << "a batch runs: Cancel is the operator's";
+    EXPECT_FALSE(s.btnBatch->isEnabled());
 }
 
 TEST_F(WBFlavour, F11HidesTheScreenAndShowingItAgainKeepsTheOrder) {

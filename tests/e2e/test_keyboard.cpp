@@ -55,23 +55,24 @@ TEST_F(Keyboard, TheStationHoldsTheKeyboardThroughAMessageAndBack) {
 
     // The login comes up by itself and takes the keys at once, with nothing clicked
     // first; then the tool question and the safety check.
-    ASSERT_TRUE(display.WaitWindow("Operator Login"));
+    const QString mainWindow = QStringLiteral("Vorn Packaging System");
+    ASSERT_FALSE(display.WaitFocused("Operator Login").isEmpty());
     ASSERT_TRUE(display.Type("1234"));
     ASSERT_TRUE(display.Key("Return"));
-    ASSERT_TRUE(display.WaitWindow("Confirm"));
+    ASSERT_FALSE(display.WaitFocused("Confirm").isEmpty());
     ASSERT_TRUE(display.Key("Return"));
-    ASSERT_TRUE(display.WaitWindow("Safety"));
+    ASSERT_FALSE(display.WaitFocused("Safety").isEmpty());
     ASSERT_TRUE(display.Key("Return"));
-    WaitFor([] { return false; }, std::chrono::milliseconds(700));
 
     // The keys reach the station after the login's windows.
+    ASSERT_FALSE(display.WaitFocused(mainWindow).isEmpty()) << "the station has the keyboard back";
     ASSERT_TRUE(display.Key("ctrl+a"));
     EXPECT_TRUE(autoToggleIs(false)) << "Ctrl+A reached the station after the login";
     // A message on screen, answered by Enter, and the keyboard back with the station.
     ASSERT_TRUE(display.Key("ctrl+F1")); // "For PM 10/21 ICA Bagger ONLY." on machine 5
-    WaitFor([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_FALSE(display.WaitFocused("Vorn").isEmpty()) << "the message has the keyboard";
     ASSERT_TRUE(display.Key("Return"));
-    WaitFor([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_FALSE(display.WaitFocused(mainWindow).isEmpty()) << "the station has the keyboard back";
     ASSERT_TRUE(display.Key("ctrl+a"));
     EXPECT_TRUE(autoToggleIs(true)) << "Ctrl+A reached the station after the message";
     station.terminate();

@@ -214,13 +214,14 @@ TEST_F(WholeShift, ASignedUpdateIsInstalledAtTheLoginAndStartedWithTheSameArgume
 
     QProcess station;
     startStation(station, program);
-    ASSERT_TRUE(display.WaitWindow("Operator Login", 60)) << station.readAll().toStdString();
+    ASSERT_FALSE(display.WaitFocused("Operator Login", 60).isEmpty()) << station.readAll().toStdString();
     ASSERT_TRUE(display.Type("1234"));
     ASSERT_TRUE(display.Key("Return"));
-    ASSERT_TRUE(display.WaitWindow("Confirm")); // the tool question
+    const QString tools = display.WaitFocused("Confirm"); // the tool question
+    ASSERT_FALSE(tools.isEmpty());
     ASSERT_TRUE(display.Key("Return"));
-    WaitFor([] { return false; }, std::chrono::milliseconds(800));
-    ASSERT_TRUE(display.WaitWindow("Confirm")); // "There is a new version ..."
+    // "There is a new version ...": another window of that title, once the first is gone.
+    ASSERT_FALSE(display.WaitFocused("Confirm", 30, tools).isEmpty());
     ASSERT_TRUE(display.Key("Return"));
     ASSERT_TRUE(finished(station, std::chrono::seconds(20))) << "the station ends for the new program";
     EXPECT_EQ(station.exitCode(), 0) << station.readAll().toStdString();

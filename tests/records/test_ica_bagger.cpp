@@ -241,7 +241,8 @@ TEST_F(IcaBagger, AShortBlendNumberOrNoProductLeavesTheCoffeeSupplyIncomplete) {
     G dlg;
     show(dlg);
     EXPECT_TRUE(dlg.txtBagFilm->text().isEmpty()) << "nothing of a product that is not there";
-    EXPECT_TRUE(dlg.lblPm->text().isEmpty());
+    EXPECT_EQ(dlg.lblPm->text(), QString::number(Shared().Setup.MachineNo))
+        << "the header names the machine, product or not";
     leave(dlg.txtBagRecipe, dlg.chkPkg);
     EXPECT_FALSE(dlg.GroupComplete(G::Bagger));
 }

@@ -17,12 +17,14 @@
 #include "workflow/uAction.h"
 #include "workflow/uWorkState.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -99,31 +101,35 @@ QStringList pagesAsked(const PageServer& server) {
     return asked;
 }
 
-// Presses `keys` on the display once a window whose title matches `title` is up:
-// the page's title is the caption once the page has loaded.
-class KeysWhenTitled {
+// Presses `keys` on the display once the window that holds the keyboard has the
+// title `title` (the page's title is the caption once the page has loaded): a window
+// found by its title alone may not have the keyboard yet, and the keys would be lost.
+// Looks every tenth of a second, up to 30 s, while the station waits for the page.
+class KeysWhenFocused {
 public:
-    KeysWhenTitled(const XvfbDisplay& x, const QString& title, const QString& keys,
-                   std::function<void()> meanwhile = {}) {
-        m_finder.setProcessEnvironment(x.Environment());
-        QObject::connect(&m_finder, &QProcess::finished, [&x, keys, meanwhile, this](int code) {
-            m_found = code == 0;
+    KeysWhenFocused(const XvfbDisplay& x, const QString& title, const QString& keys,
+                    std::function<void()> meanwhile = {}) {
+        m_deadline.setRemainingTime(std::chrono::seconds(30));
+        m_look.setInterval(100);
+        QObject::connect(&m_look, &QTimer::timeout, [&x, title, keys, meanwhile, this] {
+            if (m_deadline.hasExpired()) {
+                m_look.stop();
+                return;
+            }
+            if (x.WaitFocused(title, 0).isEmpty()) return;
+            m_look.stop();
+            m_found = true;
             if (meanwhile) meanwhile();
             for (const QString& k : keys.split(' '))
                 m_pressed = x.Key(k) && m_pressed;
         });
-        m_finder.start(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), title});
-    }
-    ~KeysWhenTitled() {
-        m_finder.kill();
-        m_finder.waitForFinished(2000);
+        m_look.start();
     }
     bool Done() const { return m_found && m_pressed; }
 
 private:
-    QProcess m_finder;
+    QTimer m_look;
+    QDeadlineTimer m_deadline;
     bool m_found = false;
     bool m_pressed = true;
 };
@@ -145,13 +151,12 @@ TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
         const char* keys;
         bool result;
     } cases[] = {
-        {"accepted", server.Url("/safety/index.html"), false, "^Plant Safety$", "Return", true},
-        {"declined by its key", server.Url("/safety/index.html"), false, "^Plant Safety$", "alt+d", false},
-        {"Esc is no answer; Tab to Decline", server.Url("/safety/index.html"), false, "^Plant Safety$",
+        {"accepted", server.Url("/safety/index.html"), false, "Plant Safety", "Return", true},
+        {"declined by its key", server.Url("/safety/index.html"), false, "Plant Safety", "alt+d", false},
+        {"Esc is no answer; Tab to Decline", server.Url("/safety/index.html"), false, "Plant Safety",
          "Escape Tab Return", false},
-        {"a page that does not load still takes its answer", dead, false, "^Safety \\.\\.\\.$", "Down alt+a",
-         true},
-        {"help: Return does nothing, Esc leaves", server.Url("/index.htm"), true, "^Plant Help$",
+        {"a page that does not load still takes its answer", dead, false, "Safety ...", "Down alt+a", true},
+        {"help: Return does nothing, Esc leaves", server.Url("/index.htm"), true, "Plant Help",
          "Return Escape", true},
     };
     int checks = 0;
@@ -160,7 +165,7 @@ TEST_F(WebSafety, TheOperatorAnswersThePageByKeysAndTheAnswerTimeIsRecorded) {
         QLineEdit behind; // a field of the station's own, behind the page
         behind.show();
         bool heldBack = false;
-        KeysWhenTitled keys(*display, QString::fromLatin1(c.title), QString::fromLatin1(c.keys), [&] {
+        KeysWhenFocused keys(*display, QString::fromLatin1(c.title), QString::fromLatin1(c.keys), [&] {
             QTest::keyClicks(&behind, "12");
             heldBack = behind.text().isEmpty();
         });
@@ -202,9 +207,8 @@ TEST_F(WebSafety, AProcedurePageShowsUnderItsTitleWithoutACacheAndOkLeavesIt) {
         SetCurrentProcedure(QString::fromLatin1(c.title), c.address);
         // The caption is the catalogue's title, whatever the page calls itself.
         const qsizetype before = server.Requests().size();
-        KeysWhenTitled keys(
-            *display, QStringLiteral("^%1\\.\\.\\.$").arg(QLatin1String(c.title)),
-            QString::fromLatin1(c.keys), [&] {
+        KeysWhenFocused keys(
+            *display, QStringLiteral("%1...").arg(QLatin1String(c.title)), QString::fromLatin1(c.keys), [&] {
                 // The keys wait for the page to be asked for, so that each showing is seen.
                 if (c.address.isEmpty()) return;
                 EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() > before; }, 20000));

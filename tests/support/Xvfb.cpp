@@ -2,8 +2,9 @@
 
 #include "TestEnv.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -17,24 +18,28 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
                                               QStringLiteral("%1x%2x24").arg(width).arg(height),
                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_xvfb.waitForStarted(5000)) return;
-        // Up when a client gets through: a socket left behind by a server that was
-        // killed would be there before this one listens.
+        // Two tests may start a server on one free number at once, and a loaded machine
+        // may take seconds to tell the loser: the number is ours when its lock file
+        // names our server. Then it is up when a client gets through (a socket left
+        // behind by a server that was killed would be there before this one listens).
+        const QByteArray ourPid = QByteArray::number(m_xvfb.processId());
+        const auto lockHolder = [n] {
+            QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+            return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed() : QByteArray();
+        };
         m_ok = WaitFor(
                    [&] {
                        if (m_xvfb.state() != QProcess::Running) return true;
+                       const QByteArray holder = lockHolder();
+                       if (!holder.isEmpty() && holder != ourPid) return true; // another's
+                       if (holder != ourPid) return false;
                        QProcess probe;
                        probe.setProcessEnvironment(Environment());
                        probe.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
                        return probe.waitForFinished(3000) && probe.exitCode() == 0;
                    },
-                   std::chrono::seconds(10)) &&
-               m_xvfb.state() == QProcess::Running;
-        // Two tests may have started a server on one free number at once: the one that
-        // lost the claim ends at once, and a client may have reached the other's
-        // server meanwhile. Ours must still be there.
-        if (m_ok)
-            WaitFor([&] { return m_xvfb.state() != QProcess::Running; }, std::chrono::milliseconds(500));
-        m_ok = m_ok && m_xvfb.state() == QProcess::Running;
+                   std::chrono::seconds(30)) &&
+               m_xvfb.state() == QProcess::Running && lockHolder() == ourPid;
         if (m_ok) return;
         m_xvfb.kill();
         m_xvfb.waitForFinished(3000);
@@ -71,16 +76,27 @@ bool XvfbDisplay::Type(const QString& text) const {
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
-bool XvfbDisplay::WaitWindow(const QString& title, int seconds) const {
-    return WaitFor(
-        [&] {
-            QProcess xdotool;
-            xdotool.setProcessEnvironment(Environment());
-            xdotool.start(QStringLiteral("xdotool"),
-                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                           QStringLiteral("--name"),
-                           QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-            return xdotool.waitForFinished(5000) && xdotool.exitCode() == 0;
-        },
-        std::chrono::seconds(seconds));
+QString XvfbDisplay::WaitFocused(const QString& title, int seconds, const QString& notWindow) const {
+    QString found;
+    const auto run = [&](const QStringList& args) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(Environment());
+        xdotool.start(QStringLiteral("xdotool"), args);
+        if (!xdotool.waitForFinished(5000) || xdotool.exitCode() != 0) return QString();
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    };
+    const auto focused = [&] {
+        const QString id = run({QStringLiteral("getwindowfocus")});
+        if (id.isEmpty() || id == notWindow) return false;
+        // Qt names a window by its title and, after a dash, the program's display name.
+        const QString name = run({QStringLiteral("getwindowname"), id});
+        if (name != title && !name.startsWith(title + QStringLiteral(" \u2014 "))) return false;
+        found = id;
+        return true;
+    };
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    // A look every tenth of a second: each costs two short programs.
+    while (!focused() && !deadline.hasExpired())
+        WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    return found;
 }

@@ -15,9 +15,12 @@ public:
     bool Key(const QString& keys) const;
     // Types text on the focused window.
     bool Type(const QString& text) const;
-    // Waits until a window of that exact title is shown (the station's dialogs are the
-    // only titled windows on a display without a window manager).
-    bool WaitWindow(const QString& title, int seconds = 30) const;
+    // Waits until the window that holds the keyboard has that title (and, as Qt names
+    // windows, perhaps " — " and the program's display name after it), and is not
+    // `notWindow` (an earlier window of that title, still closing): keys pressed then
+    // reach it. Its window id, or empty after `seconds` (a loaded machine may take
+    // many seconds to map and activate a window).
+    QString WaitFocused(const QString& title, int seconds = 30, const QString& notWindow = QString()) const;
     // The environment for a program shown on this display.
     QProcessEnvironment Environment() const;
 
