@@ -122,7 +122,6 @@ struct TMachineRow {
     int FirstRoaster = 0;
     int LastRoaster = 0;
     // The Bin 10 screen's right row reads the dump fields ending in 2.
-    bool RightRowOwnFields = false;
     // The Bin 10 screen keeps the station's own number for both rows.
     bool PmFixedOnBothRows = false;
     // The Bin 10 screen opens the flavour super sacks (key S).
@@ -140,13 +139,13 @@ constexpr TMachineRow kMachines[] = {
     {.No = 1,
      .ChartSpan = 4, .NetWeightWindow = 3, .NetWeightTolerance = 3,
      .Materials = Mat::FilmLeftRight,
-     .BinScreen = Screen::Bin10, .FirstRoaster = 1, .LastRoaster = 5, .RightRowOwnFields = true},
+     .BinScreen = Screen::Bin10, .FirstRoaster = 1, .LastRoaster = 5},
     {.No = 2,
      .NetWeightWindow = 3, .NetWeightTolerance = 3},
     {.No = 3,
      .ChartSpan = 4, .NetWeightWindow = 3, .NetWeightTolerance = 3,
      .Materials = Mat::FilmLeftRight,
-     .BinScreen = Screen::Bin10, .FirstRoaster = 1, .LastRoaster = 7, .RightRowOwnFields = true},
+     .BinScreen = Screen::Bin10, .FirstRoaster = 1, .LastRoaster = 7},
     {.No = 5,
      .ChartSpan = 4, .NetWeightWindow = 3, .NetWeightTolerance = 3,
      .Materials = Mat::FilmLeftRight,
@@ -164,7 +163,7 @@ constexpr TMachineRow kMachines[] = {
      .TolerancePercent = kPm10Percent, .ChartSpan = 4, .NetWeightWindow = 7, .NetWeightTolerance = 12,
      .ShelfLifeDays = 270,
      .BarCode = TBarCodeCheck::Scan, .IcaBagger = true, .Materials = Mat::FilmValve,
-     .BinScreen = Screen::Bin10, .FirstRoaster = 8, .LastRoaster = 10, .RightRowOwnFields = true,
+     .BinScreen = Screen::Bin10, .FirstRoaster = 8, .LastRoaster = 10,
      .PmFixedOnBothRows = true, .FlavourSacks = true},
     {.No = 11,
      .ChartSpan = 2, .NetWeightWindow = 15, .NetWeightTolerance = 15,
@@ -422,10 +421,6 @@ int TMachineProfile::FirstRoaster() const {
 
 int TMachineProfile::LastRoaster() const {
     return row(*this).LastRoaster;
-}
-
-bool TMachineProfile::RightRowOwnFields() const {
-    return row(*this).RightRowOwnFields;
 }
 
 bool TMachineProfile::PmFixedOnBothRows() const {

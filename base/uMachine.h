@@ -142,9 +142,6 @@ public:
     // Roaster records shown by the Bin 10 screen; 0, 0 when none.
     int FirstRoaster() const;
     int LastRoaster() const;
-    // The right row of the Bin 10 screen has its own dump fields (`PMSTEP2`,
-    // `PMSTART2`, `LASTBIN2`); otherwise both rows share those ending in 1.
-    bool RightRowOwnFields() const;
     // The Bin 10 screen shows and logs the station's own number whichever row is
     // selected (otherwise the number + the row).
     bool PmFixedOnBothRows() const;

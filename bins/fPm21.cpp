@@ -325,7 +325,8 @@ void TfrmPm21::RefreshBins() {
         QString status;
         if (step > 0 && dest == bins[n].Dest)
             status = step == Pkgst14::kWaitStep ? QStringLiteral("Wait") : QStringLiteral("Fill");
-        if (f207 & bins[n].DumpBit) status += QStringLiteral(" Dump");
+        if (f207 & bins[n].DumpBit)
+            status += status.isEmpty() ? QStringLiteral("Dump") : QStringLiteral(" Dump");
         if (status.isEmpty()) status = DbfValue(b, QStringLiteral("RDY_AT"));
         f.TimeStat->setText(status);
     }

@@ -1,6 +1,7 @@
 #include "bins/uBinView.h"
 
 #include "bins/uPkgCmd.h"
+#include "model/uPlantMap.h"
 
 namespace {
 constexpr TBinLabelNames kBinsNames{"txtBlendDesc", "txtBlend_Num", "txtWeight", "txtTime_Stat",
@@ -9,8 +10,18 @@ constexpr TBinLabelNames kRowNames{"txtBlendDesc", "txtBlendNo", "txtWeight", "t
 constexpr TBinLabelNames kVeltecoNames{"txtBlendDesc", "txtBlendNo", "txtWeight", "txtTimeStat",
                                        "txtGrindNo"};
 
-// The two rows of eight-bin screens: records 1..4 left, 5..8 right.
-void twoRows(TBinLayout& l, bool rightOwnFields) {
+// Where the plant keeps the bin of gate `b.Gate` (model/uPlantMap.h): its record, its
+// dump fields and bit, what LASTBIN says of it. Its gate log's ready-at is its own.
+void onPlant(TBinPlace& b, int system) {
+    b.Record = PlantMap::BinRecord(system, b.Gate);
+    b.ReadyAtRecord = b.Record;
+    b.SideDigit = PlantMap::FieldDigit(system, b.Gate);
+    b.Bit = PlantMap::StartBit(system, b.Gate);
+    b.LastDumpValue = PlantMap::LastBinValue(system, b.Gate);
+}
+
+// The two rows of eight-bin screens: left L1..L4 (gates 0..3), right R1..R4 (4..7).
+void twoRows(TBinLayout& l) {
     for (int side = 0; side < 2; ++side)
         for (int p = 1; p <= 4; ++p) {
             const QString row = side ? QStringLiteral("R") : QStringLiteral("L");
@@ -18,16 +29,10 @@ void twoRows(TBinLayout& l, bool rightOwnFields) {
             b.Caption = QStringLiteral("Bin %1%2").arg(p).arg(row);
             b.Names = row + QString::number(p);
             b.ShapeName = QStringLiteral("shpBin%1%2").arg(p).arg(row);
-            b.Record = p + 4 * side;
             b.Position = p;
             b.Side = side;
-            b.SideDigit = side && rightOwnFields ? 2 : 1;
-            b.Bit = side && rightOwnFields ? p - 1 : b.Record - 1;
             b.Gate = GateIndex(p, side);
-            b.ReadyAtRecord = p + 4 * side;
-            // LASTBIN holds the bin's index within the fields' numbering: 0..3 in a row of
-            // its own, 4..7 for the right row sharing the left's fields or in LASTBIN2.
-            b.LastDumpValue = b.Record - 1;
+            onPlant(b, l.System);
             l.Bins << b;
         }
 }
@@ -55,37 +60,29 @@ TBinLayout BinLayout(TBinScreen screen, int machine) {
             TBinPlace b;
             b.Position = n;
             b.Side = l.Side;
-            b.SideDigit = l.Side + 1;
-            b.Bit = n - 1;
-            b.ReadyAtRecord = n;
-            b.LastDumpValue = n - 1;
             b.Names = QString::number(n);
             b.ShapeName = QStringLiteral("shpBin%1").arg(n);
             switch (screen) {
             case TBinScreen::Bins:
                 b.Caption = QStringLiteral("Bin # %1").arg(n);
-                b.Record = n - 1;
                 b.Gate = GateIndex(n, l.Side);
                 b.ShapeName.clear();
                 break;
             case TBinScreen::FlavourGroundBins:
                 b.Caption = QStringLiteral("Bin %1").arg(n);
-                b.Record = l.Side == 0 ? n : n + 4;
                 b.Gate = GateIndex(n, l.Side);
-                b.LastDumpValue = -1; // the empty flags stand where "LD" would
                 break;
             default: // Bin8: the right-hand bins 5..8 of system 4
                 b.Caption = QStringLiteral("Bin %1R").arg(n);
                 b.Names = QString::number(n + 4);
                 b.ShapeName = QStringLiteral("shpBin%1").arg(n + 4);
-                b.Record = n + 4;
                 b.Position = n + 4; // its gate log names bins 5..8
-                b.Bit = n + 3;
                 b.Gate = n + 3;
-                b.ReadyAtRecord = n + 4;
-                b.LastDumpValue = n + 3; // LASTBIN1 of 4..7
                 break;
             }
+            onPlant(b, l.System);
+            // The flavour ground bins' empty flags stand where "LD" would.
+            if (screen == TBinScreen::FlavourGroundBins) b.LastDumpValue = -1;
             l.Bins << b;
         }
         break;
@@ -94,13 +91,13 @@ TBinLayout BinLayout(TBinScreen screen, int machine) {
         l.LabelNames = kRowNames;
         l.FirstRoaster = profile.FirstRoaster();
         l.LastRoaster = profile.LastRoaster();
-        twoRows(l, profile.RightRowOwnFields());
+        twoRows(l);
         break;
     case TBinScreen::Velteco:
         l.LabelNames = kVeltecoNames;
         l.FirstRoaster = 1;
         l.LastRoaster = 7;
-        twoRows(l, true);
+        twoRows(l);
         break;
     case TBinScreen::Canline:
         l.System = 7;
@@ -113,13 +110,9 @@ TBinLayout BinLayout(TBinScreen screen, int machine) {
             b.Caption = QStringLiteral("Bin %1").arg(n);
             b.Names = QString::number(n);
             b.ShapeName = QStringLiteral("shpBin%1").arg(n);
-            b.Record = n;
             b.Position = n;
-            b.SideDigit = 2;
-            b.Bit = n - 1;
             b.Gate = n - 1;
-            b.ReadyAtRecord = n;
-            b.LastDumpValue = n - 1;
+            onPlant(b, l.System);
             l.Bins << b;
         }
         break;

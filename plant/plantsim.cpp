@@ -1,5 +1,7 @@
 #include "plantsim.h"
 
+#include "model/uPlantMap.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ constexpr int kWaitStep = 4;
 constexpr int kLevel30 = 1, kLevel31 = 2, kBatching = 4;
 // A batch is 210 pounds; the order's weight is in `grinder8` record 6.
 constexpr int kBatchWeight = 210, kBatchOrderRecord = 6, kMaxBatches = 4;
+// A grinder bin filled again is ready this long after (its coffee tempers).
+constexpr int kReadyAfterFillS = 30 * 60;
 
 QByteArray field(const char* name, qint64 value) {
     return QByteArray(name) + '=' + QByteArray::number(value);
@@ -29,10 +33,6 @@ QByteArray field(const char* name, qint64 value) {
 
 QByteArray field(const QByteArray& name, qint64 value) {
     return name + '=' + QByteArray::number(value);
-}
-
-QByteArray sideField(const char* stem, int side) {
-    return QByteArray(stem) + QByteArray::number(side + 1);
 }
 
 QByteArray binTable(int system) {
@@ -159,33 +159,35 @@ QByteArray TPlantController::binCommand(int system, const TCommand& c, qint64 no
                    : text(QStringLiteral("Gate %1 cannot be closed").arg(gate));
     }
     int weight = 0;
-    if (!readInt(binTable(system), gate + 1, "WEIGHT", weight))
+    if (!readInt(binTable(system), PlantMap::BinRecord(system, gate), "WEIGHT", weight))
         return text(QStringLiteral("Bin at gate %1 of system %2 is unknown").arg(gate).arg(system));
     if (weight <= 0) return text(QStringLiteral("Bin at gate %1 is empty: nothing to dump").arg(gate));
-    const int side = gate / 4;
     TPlantRecord stat;
     if (!m_tables.Read(kPkgStat, system, stat)) return "Dump status cannot be read";
-    const int start = RecordInt(stat, sideField("PMSTART", side)) | (1 << (gate % 4));
+    const QByteArray startField = PlantMap::FieldName("PMSTART", system, gate);
+    const int start = RecordInt(stat, startField) | (1 << PlantMap::StartBit(system, gate));
     if (!write(kPkgStat, system,
-               {field(sideField("PMSTEP", side), 1), field(sideField("PMSTART", side), start),
-                field(sideField("LASTBIN", side), gate)}))
+               {field(PlantMap::FieldName("PMSTEP", system, gate), 1), field(startField, start),
+                field(PlantMap::FieldName("LASTBIN", system, gate), PlantMap::LastBinValue(system, gate))}))
         return "Dump status cannot be written";
     addJob({TJobKind::BinDump, system, gate}, now);
     return {};
 }
 
 bool TPlantController::endBinDump(int system, int gate, bool emptyBin) {
-    const int side = gate / 4;
     TPlantRecord stat;
     if (!m_tables.Read(kPkgStat, system, stat)) return false;
-    const int start = RecordInt(stat, sideField("PMSTART", side)) & ~(1 << (gate % 4));
-    TPlantRecord fields{field(sideField("PMSTART", side), start)};
-    if (start == 0) fields << field(sideField("PMSTEP", side), 0);
+    const QByteArray startField = PlantMap::FieldName("PMSTART", system, gate);
+    const int start = RecordInt(stat, startField) & ~(1 << PlantMap::StartBit(system, gate));
+    TPlantRecord fields{field(startField, start)};
+    if (start == 0) fields << field(PlantMap::FieldName("PMSTEP", system, gate), 0);
     if (!write(kPkgStat, system, fields)) return false;
     if (!emptyBin) return true;
+    const int record = PlantMap::BinRecord(system, gate);
     int refresh = 0;
-    if (!readInt(binTable(system), gate + 1, "REF_FRSH", refresh)) return false;
-    return write(binTable(system), gate + 1, {"WEIGHT=0", field("REF_FRSH", refresh + 1)});
+    if (!readInt(binTable(system), record, "REF_FRSH", refresh)) return false;
+    // Emptied: its weight, its ready time and any grinder time of the last fill go.
+    return write(binTable(system), record, {"WEIGHT=0", "RDY_AT=", "TIME=0", field("REF_FRSH", refresh + 1)});
 }
 
 QByteArray TPlantController::fillerCommand(const TCommand& c, qint64 now) {
@@ -395,18 +397,33 @@ void TPlantController::live(qint64 now) {
                 return; // one bin at a time
             }
         }
+        // A bin whose ready time has come is ready; then the first empty one is filled
+        // again (one bin at a time, as the grinders fill them), ground and tempering
+        // until its ready time.
+        const QTime clock = QTime::currentTime();
+        for (int system : m_liveSystems)
+            for (int r = 1; r <= 8; ++r) {
+                const QByteArray table = binTable(system);
+                TPlantRecord bin;
+                if (!m_tables.Read(table, r, bin)) continue;
+                const QTime ready = QTime::fromString(
+                    QString::fromLatin1(RecordValue(bin, "RDY_AT").trimmed()), QStringLiteral("hh:mm"));
+                // Ready once the time has come: within the last twelve hours, over midnight too.
+                if (ready.isValid() && (ready.secsTo(clock) + 86400) % 86400 < 43200)
+                    write(table, r, {"RDY_AT=", field("REF_FRSH", RecordInt(bin, "REF_FRSH") + 1)});
+            }
         for (int system : m_liveSystems)
             for (int r = 1; r <= 8; ++r) {
                 const QByteArray table = binTable(system);
                 int weight = 0, refresh = 0;
                 if (!readInt(table, r, "WEIGHT", weight) || weight > 0) continue;
                 readInt(table, r, "REF_FRSH", refresh);
-                const QByteArray ready = QTime::currentTime().addSecs(1800).toString("hh:mm").toLatin1();
+                const QByteArray ready = clock.addSecs(kReadyAfterFillS).toString("hh:mm").toLatin1();
                 if (write(table, r,
-                          {field("WEIGHT", 300 + 25 * (r % 5)), "RDY_AT=" + ready,
+                          {field("WEIGHT", 300 + 25 * (r % 5)), "GAS_FLG=0", "TIME=0", "RDY_AT=" + ready,
                            field("REF_FRSH", refresh + 1)}))
                     m_log(line("refilled").Add("table", table).Add("record", r).Add("ready", ready));
-                return; // one bin at a time, as the grinders fill them
+                return;
             }
     }
 }

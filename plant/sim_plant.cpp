@@ -25,11 +25,14 @@ server's table pkgcmd, acts on the plant's status tables, empties PKG_CMD so tha
 the station sees the command taken, and posts what it could not do in pkgerrs.
 
 Commands (PKG_CMD, DATA_1, DATA_2 on record S of pkgcmd):
-  P g 2   start a dump of the bin at gate g (0..7): side q = g / 4 gets
-          PMSTEP<q+1> = 1, bit g mod 4 of PMSTART<q+1> and LASTBIN<q+1> = g in
-          pkgstat record S. The bin is record g + 1 of grinder<S>; an empty one
-          (WEIGHT <= 0) is refused. A dump ends by itself after --run-ms: the bit
-          is cleared (PMSTEP with the last one) and the bin's WEIGHT becomes 0.
+  P g 2   start a dump of the bin at gate g (0..7), record g + 1 of grinder<S>
+          (an empty one, WEIGHT <= 0, is refused): its dump fields in pkgstat
+          record S get PMSTEP<d> = 1, its bit of PMSTART<d> and LASTBIN<d> = g.
+          The fields are the side's own (d = g / 4 + 1, bit g mod 4), but on
+          systems 3 and 4 both rows share d = 1 (bit g) and the canline (7) has
+          d = 2 (bit g) - the one numbering the stations' bin screens read. A
+          dump ends by itself after --run-ms: the bit is cleared (PMSTEP with
+          the last one) and the bin is emptied (WEIGHT 0, no ready time).
   V g 1   close the dump gate: the bit is cleared, the bin keeps its coffee.
   V g 0   end the dump: the bit is cleared and the bin is emptied.
   H g 1   vibrate the bin (system 8 only); nothing changes in the tables.
@@ -251,8 +254,9 @@ int RunPlant(const QStringList& args) {
                                   QStringLiteral("name"), QStringLiteral("plant"));
     const QCommandLineOption live(QStringLiteral("live"),
                                   QStringLiteral("A plant that moves by itself: the roaster bins and totes "
-                                                 "temper, and an empty grinder bin is filled again every "
-                                                 "--refill-s."));
+                                                 "temper, an empty grinder bin is filled again every "
+                                                 "--refill-s (ready half an hour later), and a bin whose "
+                                                 "ready time has come is ready."));
     const QCommandLineOption refillS(QStringLiteral("refill-s"),
                                      QStringLiteral("With --live, seconds between two refills (30)."),
                                      QStringLiteral("n"), QStringLiteral("30"));

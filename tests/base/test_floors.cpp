@@ -17,11 +17,12 @@ TEST(Floors, NoIncludeRunsFromALowerFloorToAHigherOne) {
     } floors[] = {
         {"base", {"base"}},
         {"data", {"base", "data"}},
-        {"weighing", QStringList{"base", "data"} + subsystems},
-        {"workflow", QStringList{"base", "data"} + subsystems},
-        {"labels", QStringList{"base", "data"} + subsystems},
-        {"records", QStringList{"base", "data"} + subsystems},
-        {"bins", QStringList{"base", "data"} + subsystems},
+        {"model", {"base", "data", "model"}},
+        {"weighing", QStringList{"base", "data", "model"} + subsystems},
+        {"workflow", QStringList{"base", "data", "model"} + subsystems},
+        {"labels", QStringList{"base", "data", "model"} + subsystems},
+        {"records", QStringList{"base", "data", "model"} + subsystems},
+        {"bins", QStringList{"base", "data", "model"} + subsystems},
     };
     const QRegularExpression include(QStringLiteral("^#include \"([a-z]+)/[^\"]+\""),
                                      QRegularExpression::MultilineOption);

@@ -101,7 +101,6 @@ TEST_F(Machine, YesNoQuestionsOnEveryNumber) {
         {"HasProductCommands", &TMachineProfile::HasProductCommands, {21}, false},
         {"HasFlavourBatching", &TMachineProfile::HasFlavourBatching, {15}},
         {"ClosesDumpGates", &TMachineProfile::ClosesDumpGates, {14, 21}},
-        {"RightRowOwnFields", &TMachineProfile::RightRowOwnFields, {1, 3, 10}},
         {"PmFixedOnBothRows", &TMachineProfile::PmFixedOnBothRows, {10}},
         {"HasFlavourSacks", &TMachineProfile::HasFlavourSacks, {10}},
     };

@@ -3,6 +3,7 @@
 // selection, the commands and their questions, and the gate log on the real database.
 #include "Database.h"
 #include "DbfServer.h"
+#include "DeviceSim.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
@@ -55,10 +56,13 @@ TEST(BinLayouts, EachScreenFindsItsBinsWhereThePlantKeepsThem) {
         const char* caption;
         int record, sideDigit, bit, gate, readyAt, lastDump;
     } cases[] = {
-        // The four-bin screen: record n - 1, ready-at from record n.
-        {S::Bins, 12, 2, 6, "grinder6", "Bin # 3", 2, 2, 2, 6, 3, 2},
-        {S::Bins, 11, 2, 6, "grinder6", "Bin # 3", 2, 1, 2, 2, 3, 2},
-        {S::Bins, 9, 0, 5, "grinder5", "Bin # 1", 0, 1, 0, 0, 1, 0},
+        // On every screen the bin at gate g is record g + 1, its ready-at its own, and
+        // LASTBIN holds g. The four-bin screen: the first PM's gates 0..3, the second's 4..7.
+        {S::Bins, 12, 2, 6, "grinder6", "Bin # 3", 7, 2, 2, 6, 7, 6},
+        {S::Bins, 11, 2, 6, "grinder6", "Bin # 3", 3, 1, 2, 2, 3, 2},
+        {S::Bins, 9, 0, 5, "grinder5", "Bin # 1", 1, 1, 0, 0, 1, 0},
+        // System 3's rows share the fields ending in 1: machine 6's bins are bits 4..7.
+        {S::Bins, 6, 1, 3, "grinder3", "Bin # 2", 6, 1, 5, 5, 6, 5},
         // Flavour ground bins: system 8, PM index 0 on 15 and 16; no "LD".
         {S::FlavourGroundBins, 16, 0, 8, "grinder8", "Bin 1", 1, 1, 0, 0, 1, -1},
         {S::FlavourGroundBins, 15, 3, 8, "grinder8", "Bin 4", 4, 1, 3, 3, 4, -1},
@@ -194,16 +198,17 @@ protected:
 TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
     Shared().Setup.MachineNo = 12;
     write("pkgcmd", 6, "PKG_CMD=|DATA_1=0|DATA_2=0|DATA_3=0");
-    write("pkgstat", 6, "PMSTEP2=1|PMSTART2=4|LASTBIN2=2|PMSTEP1=0|PMSTART1=0|LASTBIN1=0");
-    for (int r = 0; r <= 4; ++r)
+    // Machine 12 is the second PM of system 6: its bins are gates 4..7, records 5..8.
+    write("pkgstat", 6, "PMSTEP2=1|PMSTART2=4|LASTBIN2=6|PMSTEP1=0|PMSTART1=0|LASTBIN1=0");
+    for (int r = 5; r <= 8; ++r)
         write(
             "grinder6", r,
             QStringLiteral("WEIGHT=%1|GAS_FLG=0|TIME=0|RDY_AT=%2|BLEND_DESC=Blend %3|BLEND_NO=%4|GRIND_NO=%5")
-                .arg(100 + r)
-                .arg(r == 3 ? QStringLiteral("10:45") : QString())
-                .arg(r)
-                .arg(10300 + r)
-                .arg(r));
+                .arg(100 + r - 5)
+                .arg(r == 7 ? QStringLiteral("10:45") : QString())
+                .arg(r - 5)
+                .arg(10300 + r - 5)
+                .arg(r - 5));
     TfrmBins s;
     show(s);
     EXPECT_EQ(s.windowTitle(), "System #6 - PM #12 - Bin Control");
@@ -211,11 +216,14 @@ TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
     EXPECT_EQ(s.lblSysNum->text(), "6");
     EXPECT_EQ(s.lblInstructions->text(), "Tab-Bin  D-Dump   E-End   A-Close   V-Vibrate");
     ASSERT_TRUE(refreshed(s, 0, "100"));
-    // Bin n from record n - 1.
+    // Bin n from record n + 4; LASTBIN2 = 6, its gate, marks it.
     EXPECT_EQ(s.Bins[2].Description->text(), "Blend 2");
     EXPECT_EQ(s.Bins[2].Status->text(), "Dump") << "PMSTEP2 with bit 2 of PMSTART2";
     EXPECT_EQ(s.Bins[2].LastDump->text(), "LD");
-    EXPECT_EQ(s.Bins[3].Status->text(), "10:45");
+    EXPECT_EQ(s.Bins[1].LastDump->text(), "  ");
+    write("pkgstat", 6, "PMSTEP2=0");
+    s.Timer1Timer();
+    EXPECT_EQ(s.Bins[2].Status->text(), "10:45") << "its own ready time";
     EXPECT_EQ(s.Bins[0].Status->text(), "Ready");
     EXPECT_EQ(s.findChild<QLabel*>("txtBlend_Num2")->text(), "10301");
 
@@ -633,4 +641,179 @@ TEST_F(FillerScreens, ASuperSackOfTheRunningBlendIsLoggedAndCleared) {
     prompts.Expect("401 Filler Hopper is Full. Please Empty Hopper...");
     QTest::keyClicks(s.cmdExit, "e");
     prompts.VerifyAllShown();
+}
+
+namespace {
+// The bin screens against the plant controller (vorn-sim plant) on the same DBF server,
+// as the demo and a plant run them: what the operator dumps is what the plant empties
+// and what the screen marks. The plant takes each command at once and runs it until
+// told to finish.
+class ScreensOnThePlant : public BinScreens {
+protected:
+    void SetUp() override {
+        BinScreens::SetUp();
+        // The demo plant has no systems 6 and 57: their bins as a plant keeps them.
+        for (int system : {6, 57})
+            for (int r = 1; r <= 8; ++r)
+                write(QStringLiteral("grinder%1").arg(system), r,
+                      QStringLiteral("WEIGHT=%1|GAS_FLG=0|TIME=0|RDY_AT=|BLEND_DESC=Blend %2|BLEND_NO=%3|"
+                                     "GRIND_NO=2")
+                          .arg(300 + 10 * r)
+                          .arg(r)
+                          .arg(10400 + r));
+        // Nothing dumped or marked yet on the systems of the test.
+        for (int system : {3, 4, 5, 6, 57})
+            write("pkgstat", system, "PMSTEP1=0|PMSTEP2=0|PMSTART1=0|PMSTART2=0|LASTBIN1=-1|LASTBIN2=-1");
+        m_plant =
+            std::make_unique<DeviceSim>(QStringLiteral("plant"),
+                                        QStringList{"--port", QString::number(m_server.Port()), "--systems",
+                                                    "3-6,14,57", "--poll-ms", "20", "--run-ms", "0"},
+                                        DeviceSim::TNoLine{});
+        ASSERT_TRUE(m_plant->Ok());
+        ASSERT_FALSE(m_plant->WaitLine(QStringLiteral("connected")).isEmpty());
+    }
+    void TearDown() override {
+        m_plant.reset();
+        BinScreens::TearDown();
+    }
+    struct TBinSeen {
+        QString Status, LastDump, Weight;
+        bool operator==(const TBinSeen&) const = default;
+    };
+    static QVector<TBinSeen> seen(TfrmBinScreen& s) {
+        QVector<TBinSeen> out;
+        for (const auto& b : s.Bins)
+            out.append({b.Status->text(), b.LastDump->text(), b.Weight->text()});
+        return out;
+    }
+    // Refreshes until the bin shows that status.
+    static bool showsStatus(TfrmBinScreen& s, int bin, const QString& status) {
+        return WaitFor(
+            [&] {
+                s.Timer1Timer();
+                return s.Bins[bin].Status->text() == status;
+            },
+            std::chrono::seconds(10));
+    }
+    std::unique_ptr<DeviceSim> m_plant;
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<TfrmBinScreen> screenOf(S screen) {
+    switch (screen) {
+    case S::Bin10:
+        return std::make_unique<TfrmBin10>();
+    case S::Bin8:
+        return std::make_unique<TfrmBin8>();
+    case S::Velteco:
+        return std::make_unique<TfrmVelteco>();
+    default:
+        return std::make_unique<TfrmBins>();
+    }
+}
+} // namespace
+
+// Each row: a machine, a bin, D; the plant takes it (the bin shows "Dump" and "LD"),
+// then finishes it (the bin is "Empty", still "LD"); no other bin changes meanwhile.
+TEST_F(ScreensOnThePlant, TheBinDumpedIsTheBinThePlantEmptiesAndTheScreenMarks) {
+    Workflow().CurrentSpec.ProdCode = 512;
+    const struct {
+        int machine;
+        S screen;
+        int bin; // in Tab order
+        const char* caption;
+        int system, gate;
+    } rows[] = {
+        {5, S::Bin10, 5, "Bin 2R", 3, 5},  {8, S::Bin8, 1, "Bin 2R", 4, 5},
+        {11, S::Bins, 0, "Bin # 1", 6, 0}, {12, S::Bins, 2, "Bin # 3", 6, 6},
+        {10, S::Bin10, 6, "Bin 3R", 5, 6}, {113, S::Velteco, 5, "Bin 2R", 57, 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "machine " << r.machine << " " << r.caption);
+        Shared().Setup.MachineNo = r.machine;
+        std::unique_ptr<TfrmBinScreen> s = screenOf(r.screen);
+        show(*s);
+        ASSERT_TRUE(WaitFor([&] { return !s->Bins[r.bin].Weight->text().isEmpty(); })) << "refreshed";
+        for (int t = 0; t < r.bin; ++t)
+            key(*s, Qt::Key_Tab);
+        ASSERT_EQ(s->Selected(), r.bin);
+        ASSERT_EQ(s->Bins[r.bin].Caption->text(), r.caption);
+        const QVector<TBinSeen> before = seen(*s);
+        ASSERT_NE(before[r.bin].Weight, "0");
+        prompts.Expect("Dump this Bin to Packaging", TMsgResult::Ok);
+        QTest::keyClicks(s->cmdExit, "d");
+        prompts.VerifyAllShown();
+        EXPECT_EQ(DbfInt(read("pkgcmd", r.system), "DATA_1"), r.gate);
+
+        ASSERT_TRUE(showsStatus(*s, r.bin, "Dump")) << s->Bins[r.bin].Status->text().toStdString();
+        QVector<TBinSeen> expected = before;
+        expected[r.bin].Status = "Dump";
+        expected[r.bin].LastDump = "LD";
+        EXPECT_EQ(seen(*s), expected) << "the bin dumped, marked, and no other";
+
+        m_plant->Control("finish");
+        ASSERT_TRUE(showsStatus(*s, r.bin, "Empty"));
+        expected[r.bin].Status = "Empty";
+        expected[r.bin].Weight = "0";
+        EXPECT_EQ(seen(*s), expected) << "the plant emptied that bin, and no other";
+    }
+}
+
+// The PM21 screen against the plant: filler bin A filled from 401 bin 1, then dumped
+// into the ICA hopper; each step is what the plant did, on the bin that was asked for.
+TEST_F(ScreensOnThePlant, APm21FillAndDumpGoToTheFillerBinAskedFor) {
+    Shared().IniFileName = m_dir.filePath("vorn.ini");
+    TIniFile ini(Shared().IniFileName);
+    ini.WriteString("Site", "DbfServerHost", "127.0.0.1");
+    ini.WriteInteger("Site", "FillerDbfPort", m_server.Port());
+    Shared().Setup.MachineNo = 21;
+    Workflow().CurrentSpec.ProdCode = 512;
+    write("pkgst14", 1, "STEP=0|SRC_BIN=0|DEST_BIN=0|DT_207=0|DT_212=0|MACH_DEST=0");
+    write("grindr14", 1, "BLEND_DESC=House|BLEND_NO=101|WEIGHT=50|RDY_AT=11:30|INITIALS=JD");
+    TfrmPm21 s;
+    show(s);
+    ASSERT_TRUE(WaitFor([&] { return s.Filler[0].Weight->text() == "50"; }));
+    const auto refreshUntil = [&](const std::function<bool()>& done) {
+        return WaitFor(
+            [&] {
+                s.Timer1Timer();
+                return done();
+            },
+            std::chrono::seconds(10));
+    };
+    ScriptedDialogs dialogs;
+    prompts.Expect("Set destination to Canline 401 Bin 1-3? .. Are you sure?", TMsgResult::Ok);
+    s.SetDestination(1);
+    s.cmdExit->setFocus();
+
+    // F: fill A from 401 bin 1.
+    prompts.Expect("Fill Bin #A on PM21... Are you sure?", TMsgResult::Ok);
+    dialogs.Expect<TSingleBinRequest>([](TSingleBinRequest& r) {
+        r.Result = 0;
+        return true;
+    });
+    QTest::keyClicks(s.cmdExit, "f");
+    prompts.VerifyAllShown();
+    ASSERT_TRUE(refreshUntil([&] { return s.Filler[0].TimeStat->text() == "Fill"; }));
+    EXPECT_EQ(s.sgBins->item(0, 5)->text(), "ICA Dump");
+    EXPECT_EQ(s.sgBins->item(0, 6)->text(), "Open");
+    EXPECT_EQ(s.sgBins->item(1, 6)->text(), "Closed");
+    EXPECT_FALSE(s.Filler[1].TimeStat->text().contains("Fill")) << "bin B is not filled";
+    m_plant->Control("finish");
+    ASSERT_TRUE(refreshUntil([&] { return s.Filler[0].Level->text() == "[High]"; }));
+    EXPECT_EQ(s.Filler[0].TimeStat->text(), "11:30") << "filled: its ready time again";
+    EXPECT_EQ(s.sgBins->item(0, 6)->text(), "Closed");
+
+    // D: dump A into the hopper.
+    prompts.Expect("Dump Bin #A to PM21 ICA Hopper #S... Are you sure?", TMsgResult::Ok);
+    QTest::keyClicks(s.cmdExit, "d");
+    prompts.VerifyAllShown();
+    ASSERT_TRUE(refreshUntil([&] { return s.Filler[0].TimeStat->text() == "Dump"; }))
+        << s.Filler[0].TimeStat->text().toStdString();
+    EXPECT_EQ(s.Filler[2].TimeStat->text(), "Fill") << "the hopper fills";
+    m_plant->Control("finish");
+    ASSERT_TRUE(refreshUntil([&] { return s.Filler[0].Level->text() == "[Empty]"; }));
+    EXPECT_EQ(s.Filler[0].TimeStat->text(), "11:30");
+    EXPECT_EQ(s.Filler[2].Level->text(), "[Has Coffee]");
+    EXPECT_EQ(s.Filler[1].Level->text(), "[Empty]") << "bin B was never touched";
 }
