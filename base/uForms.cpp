@@ -17,14 +17,21 @@ void ReplayKey(QWidget* window, QKeyCombination key) {
     // After the message is gone and the window has the keyboard back.
     QTimer::singleShot(0, window, [w = QPointer<QWidget>(window), key] {
         if (!w) return;
+        // A window that came up meanwhile (a message) was not what the key was for.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w->window()) return;
         const QKeySequence sequence(key);
         for (QAction* a : w->findChildren<QAction*>()) {
             if (a->shortcut() != sequence) continue;
             if (a->isEnabled()) a->trigger();
             return;
         }
+        // Where the key would have gone: the control with the focus (a list's arrows),
+        // which hands what it does not take to its window.
+        QWidget* to = w->focusWidget() ? w->focusWidget() : w.data();
         QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
-        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+        QApplication::sendEvent(to, &release);
     });
 }
 

@@ -32,7 +32,9 @@ void EnterMovesToNextField(QWidget* form);
 // A key a message took from the operator, handed on to the window it was meant for
 // once the message has closed: the first command of `window` with that shortcut runs
 // when it is enabled (a disabled one holds its key, as on the menu); a key that is no
-// command's goes to the window itself.
+// command's goes to the control of the window that has the focus (a dialog's list
+// under the message gets its arrow). Nothing happens when another window came up
+// meanwhile.
 void ReplayKey(QWidget* window, QKeyCombination key);
 
 // A caption in a font of that size.

@@ -20,24 +20,32 @@ TfrmWarning::TfrmWarning(QWidget* parent) : QDialog(parent) {
     btnOkay->setObjectName(QStringLiteral("btnOkay"));
     btnOkay->setDefault(true);
     connect(btnOkay, &QPushButton::clicked, this, &QDialog::accept);
+    btnOkay->installEventFilter(this);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(text);
     lay->addWidget(btnOkay, 0, Qt::AlignCenter);
 }
 
-void TfrmWarning::keyPressEvent(QKeyEvent* e) {
+bool TfrmWarning::passOn(QKeyEvent* e) {
     const int key = e->key();
     const bool own = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
                      key == Qt::Key_Escape || (key == Qt::Key_O && e->modifiers() == Qt::AltModifier);
     const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
                               key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_unknown;
-    if (own || modifierOnly) {
-        QDialog::keyPressEvent(e);
-        return;
-    }
-    PassedKey = e->keyCombination();
+    if (own || modifierOnly) return false;
+    if (PassedKey.key() == Qt::Key_unknown) PassedKey = e->keyCombination();
     e->accept();
     accept();
+    return true;
+}
+
+void TfrmWarning::keyPressEvent(QKeyEvent* e) {
+    if (!passOn(e)) QDialog::keyPressEvent(e);
+}
+
+bool TfrmWarning::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && passOn(static_cast<QKeyEvent*>(e))) return true;
+    return QDialog::eventFilter(watched, e);
 }
 
 void RegisterProductionWarningDialog() {

@@ -15,6 +15,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The button would take the arrows for itself (moving the focus): the warning sees
+    // every key first.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // True when the key was the station's: the warning closed and keeps it.
+    bool passOn(QKeyEvent* e);
 };
 
 // The station shows TProductionWarningRequest with this form.

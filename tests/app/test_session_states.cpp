@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -273,6 +274,28 @@ TEST(ProductionWarning, AKeyPressedOverTheWarningReachesTheStation) {
         EXPECT_EQ(f2.count(), c.actions) << "once, and only a key meant for the station";
     }
     EXPECT_EQ(f12.count(), 0);
+
+    // Over a dialog with a list (the action dialog when a bag came): the arrow pressed
+    // over the warning moves the list's choice.
+    QDialog actions(&window);
+    auto* list = new QListWidget(&actions);
+    list->addItems({"00 Start of Shift", "01 Production", "02 Pause"});
+    list->setCurrentRow(0);
+    QTimer::singleShot(0, [&] {
+        list->setFocus();
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                auto* warning = qobject_cast<TfrmWarning*>(QApplication::activeModalWidget());
+                ASSERT_NE(warning, nullptr);
+                QTest::keyClick(warning->btnOkay, Qt::Key_Down);
+            });
+            TProductionWarningRequest request;
+            RunDialog(request);
+            QTimer::singleShot(50, &actions, &QDialog::accept);
+        });
+    });
+    actions.exec();
+    EXPECT_EQ(list->currentRow(), 1) << "the Down reached the list";
     SetDialogHost(hostBefore);
     SetPromptParent(parentBefore);
 }

@@ -14,9 +14,12 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
         if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) continue;
         m_name = QStringLiteral(":%1").arg(n);
         m_xvfb.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_xvfb.start(QStringLiteral("Xvfb"), {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("%1x%2x24").arg(width).arg(height),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // -noreset: an X server resets when its last client leaves, and refuses the
+        // next one meanwhile; between two programs of a test nobody may be connected.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_xvfb.waitForStarted(5000)) return;
         // Two tests may start a server on one free number at once, and a loaded machine
         // may take seconds to tell the loser: the number is ours when its lock file
