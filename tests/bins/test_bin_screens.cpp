@@ -679,6 +679,10 @@ protected:
     struct TBinSeen {
         QString Status, LastDump, Weight;
         bool operator==(const TBinSeen&) const = default;
+        friend void PrintTo(const TBinSeen& b, std::ostream* os) {
+            *os << "{" << b.Status.toStdString() << "|" << b.LastDump.toStdString() << "|"
+                << b.Weight.toStdString() << "}";
+        }
     };
     static QVector<TBinSeen> seen(TfrmBinScreen& s) {
         QVector<TBinSeen> out;
@@ -727,6 +731,7 @@ TEST_F(ScreensOnThePlant, TheBinDumpedIsTheBinThePlantEmptiesAndTheScreenMarks) 
         {5, S::Bin10, 5, "Bin 2R", 3, 5},  {8, S::Bin8, 1, "Bin 2R", 4, 5},
         {11, S::Bins, 0, "Bin # 1", 6, 0}, {12, S::Bins, 2, "Bin # 3", 6, 6},
         {10, S::Bin10, 6, "Bin 3R", 5, 6}, {113, S::Velteco, 5, "Bin 2R", 57, 5},
+        {6, S::Bins, 2, "Bin # 3", 3, 6},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "machine " << r.machine << " " << r.caption);
@@ -747,6 +752,11 @@ TEST_F(ScreensOnThePlant, TheBinDumpedIsTheBinThePlantEmptiesAndTheScreenMarks) 
 
         ASSERT_TRUE(showsStatus(*s, r.bin, "Dump")) << s->Bins[r.bin].Status->text().toStdString();
         QVector<TBinSeen> expected = before;
+        // "LD" marks the one last dump of a LASTBIN field: it moves here from the bin
+        // that had it (in this table only machine 6 meets an earlier row's, machine 5's
+        // gate 5, on system 3's shared field).
+        for (int i = 0; i < expected.size(); ++i)
+            if (i != r.bin && expected[i].LastDump == "LD") expected[i].LastDump = "  ";
         expected[r.bin].Status = "Dump";
         expected[r.bin].LastDump = "LD";
         EXPECT_EQ(seen(*s), expected) << "the bin dumped, marked, and no other";
