@@ -2,7 +2,9 @@
 // requests for the plant tables to many stations at once over TCP; every table is
 // a dBASE III file in the data folder.
 //   vorn-dbfserver --data DIR [--listen ADDR] [--port N] [--catalogue FILE] [--seed FILE]
-//                  [--max-connections N] [--idle-timeout SECONDS] [--max-new-records N]
+//                  [--max-connections N] [--max-per-address N] [--idle-timeout SECONDS]
+//                  [--request-timeout SECONDS] [--max-new-records N] [--max-records N]
+//                  [--max-data-size MIB]
 #include "dbf/catalogue.h"
 #include "dbf/protocol.h"
 #include "dbf/store.h"
@@ -73,9 +75,37 @@ bool applySeed(plant::TDbfStore& store, const QString& path) {
 // What keeps one client from taking the server from the others.
 struct TLimits {
     int MaxConnections = 256;
+    // A station holds two or three (its own, a bin screen's); a crowd from one
+    // address is a program gone wrong or someone holding the others out.
+    int MaxPerAddress = 16;
+    // The tests, the demo and the plant board all connect from this machine, as
+    // many as they need, unless the limit is asked for on the command line.
+    bool LimitLoopback = false;
     // A station keeps its connection for a whole shift and sends every few seconds.
     int IdleSeconds = 600; // 0: never closed for silence
+    // A station sends each request in one piece; one that takes longer to arrive is
+    // a client holding its connection with a byte now and then.
+    int RequestSeconds = 5; // 0: no limit
 };
+
+// Places kept for addresses with no connection yet: addresses that hold several
+// each never take the last of them, and one more station can always connect.
+int placesForNewAddresses(int maxConnections) {
+    return std::max(1, maxConnections / 16);
+}
+
+// The address a connection counts against: IPv4 clients by their address, also
+// when they come as ::ffff:a.b.c.d; IPv6 clients by their /64, the network a host
+// is given and picks its addresses from at will.
+QHostAddress addressKey(const QHostAddress& peer) {
+    bool v4 = false;
+    const quint32 ip4 = peer.toIPv4Address(&v4);
+    if (v4) return QHostAddress(ip4);
+    if (peer.isLoopback()) return peer;
+    Q_IPV6ADDR ip6 = peer.toIPv6Address();
+    std::fill(ip6.c + 8, ip6.c + 16, quint8(0));
+    return QHostAddress(ip6);
+}
 
 // Replies a client has not read yet: past this bound its further requests wait in
 // its socket, and TCP makes the client wait in turn.
@@ -89,6 +119,8 @@ constexpr qint64 kReadBuffer = 64 * 1024;
 constexpr int kAcceptRetryMs = 1000;
 // Descriptors kept free for the table files a request may still open.
 constexpr qint64 kSpareDescriptors = 16;
+// How long a refused connection has to take its ERROR before it is cut off.
+constexpr int kTurnAwayMs = 1000;
 
 // Descriptors the process may still open; -1 when that is unknown.
 qint64 descriptorsLeft() {
@@ -114,7 +146,7 @@ QString printable(const QByteArray& bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\t')
             out += QStringLiteral("\\t");
-        else if (c < 0x20 || c == 0x7f)
+        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
             out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
         else
             out += QChar(c);
@@ -148,12 +180,17 @@ public:
             m_acceptFailed = false;
             updateAccepting();
         });
-        if (m_limits.IdleSeconds > 0) {
-            // A tenth of the allowed silence: closed at most 10 % late.
-            m_idleSweep.setInterval(
-                int(std::clamp(qint64(m_limits.IdleSeconds) * 100, qint64(100), qint64(10000))));
-            connect(&m_idleSweep, &QTimer::timeout, this, &TServer::closeIdle);
-            m_idleSweep.start();
+        // A tenth of the shorter limit: closed at most 10 % late.
+        int sweepMs = 0;
+        for (const int seconds : {m_limits.IdleSeconds, m_limits.RequestSeconds})
+            if (seconds > 0) {
+                const int ms = int(std::clamp(qint64(seconds) * 100, qint64(100), qint64(10000)));
+                sweepMs = sweepMs == 0 ? ms : std::min(sweepMs, ms);
+            }
+        if (sweepMs > 0) {
+            m_sweep.setInterval(sweepMs);
+            connect(&m_sweep, &QTimer::timeout, this, &TServer::closeStalled);
+            m_sweep.start();
         }
     }
     ~TServer() override {
@@ -170,13 +207,15 @@ public:
 private:
     struct TClient {
         QString Peer;
+        QHostAddress Address;    // as counted against --max-per-address
         QByteArray Input;        // received, not served yet
         qsizetype Scanned = 0;   // Input's first bytes known to hold no LF
         bool Discarding = false; // inside a line that was too long
         bool Held = false;       // too many replies unread: its requests wait
         bool HeldBefore = false; // logged once per connection
         bool NextTurn = false;   // its lines left wait for a turn already queued
-        QElapsedTimer Quiet;     // since a byte last moved either way
+        QElapsedTimer Quiet;     // since a byte last moved either way (held: out)
+        QElapsedTimer Request;   // since the first byte of a line not complete yet
     };
 
     void log(const QString& peer, const QString& text) {
@@ -210,9 +249,29 @@ private:
             s->deleteLater(); // gave up while it waited
             return;
         }
+        const QString peer = s->peerAddress().toString() + ':' + QString::number(s->peerPort());
+        const QHostAddress address = addressKey(s->peerAddress());
+        if (m_limits.LimitLoopback || !address.isLoopback()) {
+            const int open = m_perAddress.value(address);
+            const int reserved = placesForNewAddresses(m_limits.MaxConnections);
+            if (open >= m_limits.MaxPerAddress) {
+                turnAway(s, peer, QStringLiteral("%1 connections from its address already").arg(open));
+                return;
+            }
+            if (open > 0 && int(m_clients.size()) >= m_limits.MaxConnections - reserved) {
+                turnAway(s, peer,
+                         QStringLiteral("%1 of %2 places taken, the rest are kept for addresses not "
+                                        "connected yet")
+                             .arg(m_clients.size())
+                             .arg(m_limits.MaxConnections));
+                return;
+            }
+        }
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         TClient& c = m_clients[s];
-        c.Peer = s->peerAddress().toString() + ':' + QString::number(s->peerPort());
+        c.Peer = peer;
+        c.Address = address;
+        ++m_perAddress[address];
         c.Quiet.start();
         connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
         connect(s, &QTcpSocket::bytesWritten, this, [this, s] { repliesMoved(s); });
@@ -221,8 +280,24 @@ private:
             s, &QTcpSocket::disconnected, this, [this, s] { dropped(s); }, Qt::QueuedConnection);
     }
 
+    // Refused at once rather than left in the listen queue, where it would wait in
+    // front of the addresses the places are kept for. Its ERROR answers whatever it
+    // asks first.
+    void turnAway(QTcpSocket* s, const QString& peer, const QString& why) {
+        log(peer, QStringLiteral("connection refused: ") + why);
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        s->write("ERROR\n");
+        s->disconnectFromHost();
+        // One that never lets its few bytes out goes anyway.
+        QTimer::singleShot(kTurnAwayMs, s, [s] { s->abort(); });
+    }
+
     void dropped(QTcpSocket* s) {
-        if (m_clients.erase(s) == 0) return;
+        const auto it = m_clients.find(s);
+        if (it == m_clients.end()) return;
+        if (const auto n = m_perAddress.find(it->second.Address); n != m_perAddress.end() && --n.value() == 0)
+            m_perAddress.erase(n);
+        m_clients.erase(it);
         s->deleteLater();
         updateAccepting();
     }
@@ -262,15 +337,27 @@ private:
                 : QStringLiteral("not accepting connections, %1 open: ").arg(m_clients.size()) + why);
     }
 
-    void closeIdle() {
-        const qint64 limitMs = qint64(m_limits.IdleSeconds) * 1000;
-        std::vector<QTcpSocket*> silent;
+    void closeStalled() {
+        const qint64 idleMs = qint64(m_limits.IdleSeconds) * 1000;
+        const qint64 requestMs = qint64(m_limits.RequestSeconds) * 1000;
+        std::vector<QTcpSocket*> stalled;
         for (auto& [s, c] : m_clients)
-            if (c.Quiet.hasExpired(limitMs)) {
+            if (idleMs > 0 && c.Quiet.hasExpired(idleMs)) {
                 log(c.Peer, QStringLiteral("closed: silent for %1 s").arg(c.Quiet.elapsed() / 1000));
-                silent.push_back(s);
+                stalled.push_back(s);
+            } else if (requestMs > 0 && c.Request.isValid() && !c.Held && !c.NextTurn &&
+                       c.Request.hasExpired(requestMs)) {
+                // Held or waiting for its turn, it waits on the server, not the other way.
+                log(c.Peer, QStringLiteral("closed: a request not complete after %1 s")
+                                .arg(c.Request.elapsed() / 1000));
+                // Its line is answered like any refused one, unless it was already.
+                if (!c.Discarding) {
+                    s->write("ERROR\n");
+                    s->flush();
+                }
+                stalled.push_back(s);
             }
-        for (QTcpSocket* s : silent)
+        for (QTcpSocket* s : stalled)
             if (s->state() == QAbstractSocket::UnconnectedState)
                 dropped(s);
             else
@@ -285,6 +372,8 @@ private:
         // Half drained before reading on, so a slow reader is not woken for each reply.
         if (c.Held && s->bytesToWrite() <= kMaxUnsent / 2) {
             c.Held = false;
+            // The line it was sending waited on the server: its time starts again.
+            if (c.Request.isValid()) c.Request.restart();
             serve(s);
         }
     }
@@ -297,14 +386,23 @@ private:
         auto it = m_clients.find(s);
         if (it == m_clients.end()) return;
         TClient& c = it->second;
+        // What arrives waits in Qt's bounded buffer, then in TCP's. It is no sign of
+        // life from a client that reads nothing: a byte now and then would hold its
+        // place for good.
+        if (c.Held) return;
         c.Quiet.restart();
-        if (c.Held) return; // what arrives waits in Qt's bounded buffer, then in TCP's
         QByteArray replies;
         const int tables = m_store.OpenTables();
         // One turn: what was received before, else one buffer's worth now.
         bool linesLeft = serveLines(s, c, replies);
         if (!linesLeft && !c.Held && s->bytesAvailable() > 0) {
-            c.Input += s->readAll();
+            const QByteArray received = s->readAll();
+            // A line is timed from its first byte, not from the last one that came.
+            if (received.endsWith('\n'))
+                c.Request.invalidate();
+            else if (!c.Request.isValid() || received.contains('\n'))
+                c.Request.start();
+            c.Input += received;
             linesLeft = serveLines(s, c, replies);
         }
         if (!replies.isEmpty()) s->write(replies);
@@ -373,7 +471,8 @@ private:
     plant::TDbfStore& m_store;
     const TLimits m_limits;
     std::unordered_map<QTcpSocket*, TClient> m_clients;
-    QTimer m_acceptRetry, m_idleSweep;
+    QHash<QHostAddress, int> m_perAddress; // connections served, by addressKey()
+    QTimer m_acceptRetry, m_sweep;
     bool m_acceptFailed = false;   // Qt reported an error and paused accepting
     TBlock m_block = TBlock::None; // as logged last
 };
@@ -425,21 +524,54 @@ int main(int argc, char** argv) {
     const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
                                          QStringLiteral("Close a connection silent this long (0: never)."),
                                          QStringLiteral("seconds"), QString::number(defaults.IdleSeconds));
+    const QCommandLineOption maxPerAddress(
+        QStringLiteral("max-per-address"),
+        QStringLiteral("Connections from one client address (IPv6: one /64); more are refused with ERROR, "
+                       "and so is a further one from an address already connected while the last "
+                       "sixteenth of --max-connections is left. Loopback clients are exempt unless "
+                       "this is given. Default: %1.")
+            .arg(defaults.MaxPerAddress),
+        QStringLiteral("n"), QString::number(defaults.MaxPerAddress));
+    const QCommandLineOption requestTimeout(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Close a connection whose request line is not complete this long after its first "
+                       "byte (0: never). Default: %1.")
+            .arg(defaults.RequestSeconds),
+        QStringLiteral("seconds"), QString::number(defaults.RequestSeconds));
     const QCommandLineOption maxNewRecords(
         QStringLiteral("max-new-records"),
         QStringLiteral("Records one write may add past the end of a table."), QStringLiteral("n"),
         QString::number(plant::kMaxNewRecords));
-    p.addOptions({data, listen, port, catalogue, seed, portFile, maxConnections, idleTimeout, maxNewRecords});
+    const QCommandLineOption maxRecords(QStringLiteral("max-records"),
+                                        QStringLiteral("Records a table may hold; a write past them is "
+                                                       "refused with ERROR. Default: %1.")
+                                            .arg(plant::kMaxRecords),
+                                        QStringLiteral("n"), QString::number(plant::kMaxRecords));
+    const QCommandLineOption maxDataSize(
+        QStringLiteral("max-data-size"),
+        QStringLiteral("MiB the data folder may hold; a write that would grow it past them is refused "
+                       "with ERROR. Default: %1.")
+            .arg(plant::kMaxDataMiB),
+        QStringLiteral("mib"), QString::number(plant::kMaxDataMiB));
+    p.addOptions({data, listen, port, catalogue, seed, portFile, maxConnections, maxPerAddress, idleTimeout,
+                  requestTimeout, maxNewRecords, maxRecords, maxDataSize});
     p.process(app);
 
     TLimits limits;
-    int newRecords = 0, portNo = 0;
+    plant::TDbfLimits tableLimits;
+    int portNo = 0, dataMiB = 0;
     // A port that is not a number would otherwise be 0, any free port: a server no
     // station finds.
     if (!numberOption(p, maxConnections, 1, limits.MaxConnections) ||
+        !numberOption(p, maxPerAddress, 1, limits.MaxPerAddress) ||
         !numberOption(p, idleTimeout, 0, limits.IdleSeconds) ||
-        !numberOption(p, maxNewRecords, 1, newRecords) || !numberOption(p, port, 0, portNo, 65535))
+        !numberOption(p, requestTimeout, 0, limits.RequestSeconds) ||
+        !numberOption(p, maxNewRecords, 1, tableLimits.MaxNewRecords) ||
+        !numberOption(p, maxRecords, 1, tableLimits.MaxRecords, plant::kMaxRecord + 1) ||
+        !numberOption(p, maxDataSize, 1, dataMiB, 1024 * 1024) || !numberOption(p, port, 0, portNo, 65535))
         return 2;
+    limits.LimitLoopback = p.isSet(maxPerAddress);
+    tableLimits.MaxDataBytes = qint64(dataMiB) * 1024 * 1024;
     if (!p.isSet(data)) {
         err() << "vorn-dbfserver: --data is required\n";
         return 2;
@@ -453,7 +585,10 @@ int main(int argc, char** argv) {
         err() << "vorn-dbfserver: " << cat.ErrorText() << "\n";
         return 1;
     }
-    plant::TDbfStore store(p.value(data), cat, newRecords);
+    plant::TDbfStore store(p.value(data), cat, tableLimits);
+    if (store.DataBytes() > tableLimits.MaxDataBytes)
+        err() << "vorn-dbfserver: " << p.value(data) << " holds " << store.DataBytes() / (1024 * 1024)
+              << " MiB already, more than --max-data-size: no table grows\n";
     if (p.isSet(seed) && !applySeed(store, p.value(seed))) return 1;
     TServer server(store, limits);
     QHostAddress addr;

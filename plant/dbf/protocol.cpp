@@ -14,10 +14,14 @@ bool isName(const QByteArray& s, qsizetype maxLength) {
 }
 
 // TAB and LF are the wire's separators; any other control character in a value (a
-// CR, a NUL) would come back raw to every station that reads the record.
+// CR, a NUL, a DEL) would come back raw to every station that reads the record. The
+// wire's texts are Latin-1, a byte a character: 0x80-0x9F are the C1 controls, NEL
+// (0x85) among them. UTF-8's NEL, C2 85, holds that byte too and goes with it.
 bool hasControlCharacter(const QByteArray& s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) < 0x20) return true;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) return true;
+    }
     return false;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QVector>
 
@@ -8,9 +9,35 @@
 #include <cstdio>
 
 namespace plant {
+namespace {
+// Every file under the folder: whatever shares the disk counts against the cap.
+qint64 folderBytes(const QString& dir) {
+    qint64 total = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
 
-TDbfStore::TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, int maxNewRecords)
-    : m_dir(std::move(dataDir)), m_catalogue(catalogue), m_maxNewRecords(maxNewRecords) {}
+// A record's bytes in the file: its deletion flag and every field's width.
+qint64 recordBytes(DBFHandle h) {
+    qint64 bytes = 1;
+    const int n = DBFGetFieldCount(h);
+    for (int i = 0; i < n; ++i) {
+        int width = 0;
+        DBFGetFieldInfo(h, i, nullptr, &width, nullptr);
+        bytes += width;
+    }
+    return bytes;
+}
+} // namespace
+
+// The folder is counted once; from then on only this server changes it, and it
+// counts what it adds rather than asking the disk at every write.
+TDbfStore::TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, TDbfLimits limits)
+    : m_dir(std::move(dataDir)), m_catalogue(catalogue), m_limits(limits), m_dataBytes(folderBytes(m_dir)) {}
 
 TDbfStore::~TDbfStore() {
     for (DBFHandle h : std::as_const(m_open))
@@ -41,6 +68,8 @@ DBFHandle TDbfStore::open(const QByteArray& table, QString& why) {
                 h = nullptr;
             }
         }
+        // Its header: 32 bytes, 32 a field, the header's end mark and the file's.
+        if (h) m_dataBytes += 32 + 32 * qint64(def->Fields.size()) + 2;
     }
     if (!h) {
         why = QStringLiteral("cannot open the table's file");
@@ -89,12 +118,31 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
     // Check everything before changing anything: a write applies all its fields or
     // none. A field named twice takes its last value.
     const int count = DBFGetRecordCount(h);
-    if (record >= count && record - count >= m_maxNewRecords) {
+    if (record >= count && record - count >= m_limits.MaxNewRecords) {
         why = QStringLiteral("writing record %1 would add %2 records to a table of %3, more than %4")
                   .arg(record)
                   .arg(record - count + 1)
                   .arg(count)
-                  .arg(m_maxNewRecords);
+                  .arg(m_limits.MaxNewRecords);
+        return "ERROR";
+    }
+    // A table longer already (from before the cap was lowered) keeps its records
+    // writable; it only grows no further.
+    if (record >= count && record >= m_limits.MaxRecords) {
+        why = QStringLiteral("writing record %1 would make the table %2 records long, more than %3")
+                  .arg(record)
+                  .arg(record + 1)
+                  .arg(m_limits.MaxRecords);
+        return "ERROR";
+    }
+    const qint64 rowBytes = recordBytes(h);
+    const qint64 growth = record >= count ? qint64(record - count + 1) * rowBytes : 0;
+    if (growth > 0 && m_dataBytes + growth > m_limits.MaxDataBytes) {
+        why = QStringLiteral("writing record %1 would grow the data folder by %2 bytes to %3, more than %4")
+                  .arg(record)
+                  .arg(growth)
+                  .arg(m_dataBytes + growth)
+                  .arg(m_limits.MaxDataBytes);
         return "ERROR";
     }
     QVector<TPending> pending;
@@ -138,9 +186,11 @@ QByteArray TDbfStore::write(DBFHandle h, int record, const QList<QByteArray>& en
     // A write past the end adds blank records up to the one named.
     for (int r = count; r <= record; ++r)
         if (!DBFWriteNULLAttribute(h, r, 0)) {
+            m_dataBytes += qint64(DBFGetRecordCount(h) - count) * rowBytes;
             why = QStringLiteral("cannot extend the table");
             return "ERROR";
         }
+    m_dataBytes += growth;
     for (const TPending& p : pending) {
         const DBFFieldType type = DBFGetFieldInfo(h, p.Field, nullptr, nullptr, nullptr);
         bool ok;

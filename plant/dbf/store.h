@@ -11,10 +11,24 @@
 
 namespace plant {
 
+// The longest a table may grow: the plant's longest holds 85 records (the super
+// sacks), the lookup tables a few hundred. A stray client filling every table to it
+// still leaves the data folder near 120 MiB rather than the 1.2 GiB that record
+// numbers alone allow.
+inline constexpr int kMaxRecords = 10000;
+// What the data folder may hold: the plant's tables take a megabyte or two.
+inline constexpr qint64 kMaxDataMiB = 64;
+
+// How far the tables may grow, in one write and in all.
+struct TDbfLimits {
+    int MaxNewRecords = kMaxNewRecords; // one write past a table's end
+    int MaxRecords = kMaxRecords;       // a table's length
+    qint64 MaxDataBytes = kMaxDataMiB * 1024 * 1024;
+};
+
 class TDbfStore {
 public:
-    // `maxNewRecords`: how many records one write may add past a table's end.
-    TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, int maxNewRecords = kMaxNewRecords);
+    TDbfStore(QString dataDir, const TDbfCatalogue& catalogue, TDbfLimits limits = {});
     ~TDbfStore();
     TDbfStore(const TDbfStore&) = delete;
     TDbfStore& operator=(const TDbfStore&) = delete;
@@ -27,6 +41,8 @@ public:
     int RecordCount(const QByteArray& table);
     // Table files held open, one descriptor each.
     int OpenTables() const { return int(m_open.size()); }
+    // What the data folder holds: its files at start and what the tables grew since.
+    qint64 DataBytes() const { return m_dataBytes; }
 
 private:
     DBFHandle open(const QByteArray& table, QString& why);
@@ -35,7 +51,8 @@ private:
 
     QString m_dir;
     const TDbfCatalogue& m_catalogue;
-    int m_maxNewRecords;
+    const TDbfLimits m_limits;
+    qint64 m_dataBytes = 0;
     QHash<QByteArray, DBFHandle> m_open;
 };
 

@@ -10,11 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -48,10 +51,12 @@ protected:
     plant::TDbfStore store{dir.path(), cat};
 };
 
-// One connection to the server, one request a call.
+// One connection to the server, one request a call; `from` another of this
+// machine's addresses to be a client of its own.
 class Wire {
 public:
-    explicit Wire(int port) {
+    explicit Wire(int port, const QString& from = QString()) {
+        if (!from.isEmpty()) m_socket.bind(QHostAddress(from));
         m_socket.connectToHost("127.0.0.1", quint16(port));
         m_socket.waitForConnected(3000);
     }
@@ -81,6 +86,7 @@ public:
     ~OptionServer() { Stop(); }
     bool Start() {
         const QString portFile = m_dir.filePath(QStringLiteral("port"));
+        QFile::remove(portFile); // a restart's own, not the last one's
         const QStringList args =
             QStringList{QStringLiteral("--data"),      m_dir.filePath(QStringLiteral("data")),
                         QStringLiteral("--port"),      QStringLiteral("0"),
@@ -141,6 +147,14 @@ private:
     int m_port = 0;
     QString m_log;
 };
+
+// What the files of a folder hold together.
+qint64 folderSize(const QString& dir) {
+    qint64 total = 0;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files))
+        total += f.size();
+    return total;
+}
 
 // Sends `bytes` in pieces of `piece` bytes, each on its way before the next.
 void sendInPieces(QTcpSocket& s, const QByteArray& bytes, qsizetype piece) {
@@ -205,6 +219,14 @@ TEST(DbfRequest, RefusedLines) {
         {"W\tpkgcmd\t1\tPKG_CMD=\x1b[2J\t", false},
         {"W\tpkgcmd\t1\tDATA_1=1\x01\t", false},
         {"W\tpkgcmd\t1\tDATA_1=\x1f\t", false},
+        // DEL and the C1 controls: Latin-1 bytes 0x80-0x9F, UTF-8's NEL (C2 85) among them.
+        {"W\tpkgcmd\t1\tPKG_CMD=A\x7f\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\x85\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=\xc2\x85\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x80\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x9b[2J\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x9f\t", false},
+        {"W\tpkgcmd\t1\tPKG_CMD=~\xa0\xff\t", true},
         {paddedWrite(plant::kMaxLine), true},
         {paddedWrite(plant::kMaxLine + 1), false},
     };
@@ -255,7 +277,7 @@ TEST_F(DbfStore, AWriteAddsAtMostATableOfRecordsPastTheEnd) {
     EXPECT_EQ(handle("W\tpkgerrs\t3\tERR_REF8=3\t"), "DONE");
     EXPECT_EQ(store.RecordCount("pkgerrs"), 2000);
 
-    plant::TDbfStore strict(dir.filePath("strict"), cat, 2);
+    plant::TDbfStore strict(dir.filePath("strict"), cat, {.MaxNewRecords = 2});
     QDir().mkpath(dir.filePath("strict"));
     QString why;
     EXPECT_EQ(strict.HandleLine("W\tgrinder3\t2\tWEIGHT=1\t", why), "ERROR");
@@ -432,6 +454,10 @@ TEST_F(DbfServerWire, ValuesWithControlCharactersAreRefused) {
         {QByteArray("W\tpkgcmd\t1\tPKG_CMD=A") + '\0' + "\t\n", "ERROR\n"},
         {"W\tpkgcmd\t1\tPKG_CMD=\x1b[\t\n", "ERROR\n"},
         {"W\tpkgcmd\t1\tPKG_CMD=OK\tDATA_1=\x01\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\x7f\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=A\x85\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=\xc2\x85\t\n", "ERROR\n"},
+        {"W\tpkgcmd\t1\tPKG_CMD=\x9b\t\n", "ERROR\n"},
         {"W\tpkgcmd\t1\tPKG_CMD=OK\tDATA_1=7\t\r\n", "DONE\n"},
         {"W\tpkgcmd\t1\tDATA_2=8\r\n", "DONE\n"},
     };
@@ -442,6 +468,7 @@ TEST_F(DbfServerWire, ValuesWithControlCharactersAreRefused) {
     const QString log = server.Log();
     EXPECT_TRUE(log.contains("control character in the value of PKG_CMD")) << log.toStdString();
     EXPECT_TRUE(log.contains("PKG_CMD=A\\x0dB")) << "the log shows the line on one line";
+    EXPECT_TRUE(log.contains("PKG_CMD=A\\x85")) << "and spells the C1 controls out";
 }
 
 TEST(DbfServerLimits, ATableGrowsByAtMostTheAllowedRecordsAWrite) {
@@ -527,6 +554,188 @@ TEST(DbfServerLimits, ASilentConnectionIsClosedOneThatTalksIsNot) {
     EXPECT_TRUE(server.Log().contains("closed: silent for 1 s"));
 }
 
+// Clients that hold their places with a byte now and then, never a whole line: each
+// is closed once its line is late, and a newcomer queued behind them is served.
+TEST(DbfServerLimits, ClientsTricklingTheirRequestsAreClosedAndOthersServed) {
+    OptionServer server({"--max-connections", "8", "--request-timeout", "1"});
+    ASSERT_TRUE(server.Start());
+    Wire patient(server.Port());
+    ASSERT_EQ(patient.Ask("W\tpkgcmd\t0\tDATA_1=2\t\n"), "DONE\n");
+    const QByteArray request = "R\tpkgcmd\t0\n";
+    const QByteArray record = patient.Ask(request);
+    ASSERT_TRUE(record.startsWith("PKG_CMD="));
+
+    // More than the places left: the rest wait in the listen queue, trickling too.
+    std::vector<std::unique_ptr<QTcpSocket>> tricklers;
+    for (int i = 0; i < 12; ++i) {
+        tricklers.push_back(std::make_unique<QTcpSocket>());
+        tricklers.back()->connectToHost("127.0.0.1", quint16(server.Port()));
+    }
+    const QByteArray endless = "W\tpkgcmd\t1\tPKG_CMD=" + QByteArray(4096, 'x');
+    qsizetype dripped = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        for (const auto& t : tricklers)
+            if (t->state() == QAbstractSocket::ConnectedState) t->write(endless.mid(dripped, 1));
+        ++dripped;
+    });
+    drip.start(200);
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+
+    QTcpSocket newcomer;
+    newcomer.connectToHost("127.0.0.1", quint16(server.Port()));
+    newcomer.write(request);
+    EXPECT_TRUE(WaitFor([&] { return newcomer.canReadLine(); }, std::chrono::seconds(20)))
+        << "a new client is served while the others trickle on";
+    EXPECT_EQ(newcomer.readLine(), record);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return std::all_of(tricklers.begin(), tricklers.end(),
+                               [](const auto& t) { return t->state() == QAbstractSocket::UnconnectedState; });
+        },
+        std::chrono::seconds(20)))
+        << "every trickler is closed";
+    drip.stop();
+
+    // Silent between its requests for longer than a request may take: the idle
+    // rule is its own, and a line in two pieces within the time is served.
+    ASSERT_TRUE(patient.Connected());
+    patient.Socket().write(request.left(5));
+    patient.Socket().flush();
+    WaitFor([] { return false; }, std::chrono::milliseconds(300));
+    patient.Socket().write(request.mid(5));
+    EXPECT_EQ(patient.Line(), record);
+    EXPECT_TRUE(server.Log().contains("closed: a request not complete after 1 s"))
+        << server.Log().toStdString();
+}
+
+// The loopback address is every local program's, so it is counted only when the
+// option says so; other addresses are counted at 16 a client address by default.
+TEST(DbfServerLimits, ConnectionsFromOneAddressAreCapped) {
+    // This machine's own address, not a loopback one: a client from the network as
+    // the server sees it, though the connection never leaves the machine.
+    QString lan;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+            lan = a.toString();
+            break;
+        }
+    const struct {
+        QStringList options;
+        bool fromLan; // else from 127.0.0.1
+        int connections;
+        int served;
+        const char* logged;
+    } cases[] = {
+        {{}, false, 24, 24, ""},
+        {{"--max-per-address", "3"},
+         false,
+         5,
+         3,
+         "connection refused: 3 connections from its address already"},
+        // The last of four places is kept for an address not connected yet.
+        {{"--max-connections", "4", "--max-per-address", "4"},
+         false,
+         5,
+         3,
+         "connection refused: 3 of 4 places taken, the rest are kept for addresses not connected yet"},
+        // Last: a machine without a network skips it.
+        {{}, true, 18, 16, "connection refused: 16 connections from its address already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString() + (c.fromLan ? " from " + lan.toStdString() : ""));
+        if (c.fromLan && lan.isEmpty()) GTEST_SKIP() << "this machine has no IPv4 address but loopback ones";
+        OptionServer server(c.options);
+        ASSERT_TRUE(server.Start());
+        const QString from = c.fromLan ? lan : QString();
+        std::vector<std::unique_ptr<Wire>> wires;
+        for (int i = 0; i < c.connections; ++i)
+            wires.push_back(std::make_unique<Wire>(server.Port(), from));
+        int served = 0;
+        for (int i = 0; i < c.connections; ++i) {
+            const QByteArray reply =
+                wires[size_t(i)]->Ask("W\tpkgcmd\t" + QByteArray::number(i) + "\tDATA_1=1\t\n");
+            if (reply == "DONE\n") {
+                ++served;
+                continue;
+            }
+            EXPECT_EQ(reply, "ERROR\n") << "connection " << i;
+            EXPECT_TRUE(WaitFor([&] { return !wires[size_t(i)]->Connected(); })) << "refused and closed";
+        }
+        EXPECT_EQ(served, c.served);
+        {
+            Wire other(server.Port(), "127.0.0.2");
+            EXPECT_EQ(other.Ask("W\tpkgcmd\t0\tDATA_2=2\t\n"), "DONE\n") << "another address is served";
+        }
+        EXPECT_TRUE(server.Log().contains(c.logged)) << server.Log().toStdString();
+        if (served == c.connections) continue;
+        wires.front().reset();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                Wire late(server.Port(), from);
+                return late.Ask("W\tpkgcmd\t0\tDATA_3=3\t\n") == "DONE\n";
+            },
+            std::chrono::seconds(10)))
+            << "served once one of its own closes";
+    }
+}
+
+// A client must not fill the disk however it writes: each table and the data folder
+// as a whole stop growing at their caps, while records already there stay writable.
+TEST(DbfServerLimits, TablesAndTheDataFolderGrowNoFurtherThanTheirCaps) {
+    const struct {
+        QStringList options;
+        struct {
+            QByteArray request;
+            QByteArray reply;
+        } steps[7];
+        const char* logged;
+    } cases[] = {
+        {{"--max-records", "10"},
+         {{"W\tgrinder5\t9\tWEIGHT=1\t\n", "DONE\n"},
+          {"W\tgrinder5\t10\tWEIGHT=1\t\n", "ERROR\n"},
+          {"W\tpkgcmd\t0\tDATA_1=1\t\n", "DONE\n"},
+          {"W\tpkgcmd\t12\tDATA_1=1\t\n", "ERROR\n"},
+          {"W\tgrinder5\t9\tWEIGHT=2\t\n", "DONE\n"},
+          {"R\tgrinder5\t10\n", "ERROR\n"},
+          {"R\tpkgcmd\t1\n", "ERROR\n"}},
+         "writing record 10 would make the table 11 records long, more than 10"},
+        // A pkgerrs record takes 5105 bytes, a grinder's 125: a MiB holds 205 or 8388.
+        {{"--max-data-size", "1"},
+         {{"W\tpkgerrs\t180\tERR_REF8=1\t\n", "DONE\n"},
+          {"W\tpkgerrs\t300\tERR_REF8=1\t\n", "ERROR\n"},
+          {"W\tgrinder5\t9\tWEIGHT=1\t\n", "DONE\n"},
+          {"W\tgrinder5\t999\tWEIGHT=1\t\n", "ERROR\n"},
+          {"W\tpkgerrs\t5\tERR_REF8=2\t\n", "DONE\n"},
+          {"R\tpkgerrs\t181\n", "ERROR\n"},
+          {"R\tgrinder5\t10\n", "ERROR\n"}},
+         "writing record 999 would grow the data folder by 123750 bytes to "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        OptionServer server(c.options);
+        ASSERT_TRUE(server.Start());
+        auto w = std::make_unique<Wire>(server.Port());
+        for (const auto& step : c.steps) {
+            const qint64 before = folderSize(server.DataDir());
+            EXPECT_EQ(w->Ask(step.request), step.reply) << step.request.constData();
+            if (step.reply == "ERROR\n") {
+                EXPECT_EQ(folderSize(server.DataDir()), before) << "nothing of " << step.request.constData();
+            }
+        }
+        EXPECT_TRUE(server.Log().contains(c.logged)) << server.Log().toStdString();
+        // What the folder holds is counted again at the start: a restart grants no
+        // new room.
+        w.reset();
+        ASSERT_TRUE(server.Stop());
+        ASSERT_TRUE(server.Start());
+        Wire again(server.Port());
+        EXPECT_EQ(again.Ask(c.steps[1].request), "ERROR\n");
+        EXPECT_EQ(again.Ask(c.steps[3].request), "ERROR\n");
+        EXPECT_EQ(again.Ask(c.steps[4].request), "DONE\n");
+    }
+}
+
 TEST(DbfServerLimits, EndsCleanlyWithConnectionsOpen) {
     OptionServer server({});
     ASSERT_TRUE(server.Start());
@@ -552,14 +761,27 @@ TEST(DbfServerOptions, VersionHelpAndBadLimits) {
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitCode(), 0);
     const QByteArray help = p.readAllStandardOutput();
-    for (const char* option : {"--max-connections", "--idle-timeout", "--max-new-records", "--version"})
+    for (const char* option :
+         {"--max-connections", "--max-per-address", "--idle-timeout", "--request-timeout",
+          "--max-new-records", "--max-records", "--max-data-size", "--version"})
         EXPECT_TRUE(help.contains(option)) << option;
 
     QTemporaryDir dir;
     const QStringList bad[] = {
-        {"--max-connections", "0"}, {"--max-connections", "many"}, {"--idle-timeout", "-1"},
-        {"--max-new-records", "0"}, {"--max-new-records", "1e3"},  {"--port", "many"},
-        {"--port", "-1"},           {"--port", "65536"},
+        {"--max-connections", "0"},
+        {"--max-connections", "many"},
+        {"--idle-timeout", "-1"},
+        {"--max-new-records", "0"},
+        {"--max-new-records", "1e3"},
+        {"--port", "many"},
+        {"--port", "-1"},
+        {"--port", "65536"},
+        {"--max-per-address", "0"},
+        {"--request-timeout", "-1"},
+        {"--max-records", "0"},
+        {"--max-records", "100001"},
+        {"--max-data-size", "0"},
+        {"--max-data-size", "1.5"},
     };
     for (const QStringList& options : bad) {
         p.start(DbfServerPath(), QStringList{"--data", dir.path(), "--port", "0"} + options);
