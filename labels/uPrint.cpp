@@ -146,8 +146,16 @@ int SatoReplyStatus(TLabellerPort& p, const QByteArray& bytes) {
             }
             continue;
         }
-        if (c != ETX) {
+        if (c != ETX && p.Frame.size() < kSatoFrameMax) {
             p.Frame += c; // an STX inside a frame is kept like any other byte
+            continue;
+        }
+        if (c != ETX) {
+            // No status is this long: noise after an STX. What was gathered goes, and
+            // the byte that went past the bound may itself be the next frame's STX.
+            qCInfo(lcLabels) << "a status frame longer than" << kSatoFrameMax << "bytes dropped";
+            p.InFrame = c == STX;
+            p.Frame.clear();
             continue;
         }
         p.InFrame = false;
@@ -157,6 +165,10 @@ int SatoReplyStatus(TLabellerPort& p, const QByteArray& bytes) {
         }
     }
     return status;
+}
+
+int IntermecReplyStatus(const QByteArray& bytes) {
+    return bytes.isEmpty() ? -1 : uchar(bytes.at(0));
 }
 
 void DetectDateFields(const QByteArray& record, TLabelFormat& f) {
@@ -213,8 +225,8 @@ void TLabeller::ReceivePrinterStatus(int p, const QByteArray& bytes) {
     int status = -1;
     if (Shared().Setup.Labeller == 1) {
         status = SatoReplyStatus(state, bytes);
-    } else if (!bytes.isEmpty()) {
-        status = uchar(bytes.at(0));
+    } else {
+        status = IntermecReplyStatus(bytes);
     }
     if (status < 0) {
         showStatus(p, QString());

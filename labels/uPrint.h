@@ -59,9 +59,17 @@ QByteArray PrintCommand(int labellerType, const TLabelFormat& format, const QDat
                         const QString& machine, const QString& quantity);
 // The status a reply byte stands for, as the station shows it ("Ok", "Out of Labels"...).
 QString StatusText(int status);
+// The longest SATO status frame taken. A status is nine bytes between STX and ETX (the
+// labeller's id, its state letter, a count of six digits); the rest is room for a
+// labeller that says more. The bound keeps a frame whose ETX never comes from growing
+// with the noise on the line.
+inline constexpr qsizetype kSatoFrameMax = 256;
 // Feeds a SATO reply into the port's frame assembler; the status of the last frame it
-// closes (17 Ok, 28 label taken, 25 otherwise), or -1 when it closes none.
+// closes (17 Ok, 28 label taken, 25 otherwise), or -1 when it closes none. A frame
+// longer than kSatoFrameMax is dropped, and the next STX starts a new one.
 int SatoReplyStatus(TLabellerPort& port, const QByteArray& bytes);
+// An Intermec reply: its first byte is the status; -1 when there is none.
+int IntermecReplyStatus(const QByteArray& bytes);
 // The date keyword a format record announces (the text just after its first comma).
 // Sets the flags it matches.
 void DetectDateFields(const QByteArray& record, TLabelFormat& format);

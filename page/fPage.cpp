@@ -12,6 +12,41 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <functional>
+
+namespace {
+// Every navigation of the page, the first one and a link's alike, is asked for here:
+// a page must not lead the operator where the window itself would not go.
+class TGuardedPage final : public QWebEnginePage {
+public:
+    using Guard = std::function<bool(const QUrl&, bool)>;
+    TGuardedPage(QWebEngineProfile* profile, Guard guard, QObject* parent)
+        : QWebEnginePage(profile, parent), m_guard(std::move(guard)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        return m_guard(url, isMainFrame);
+    }
+
+private:
+    Guard m_guard;
+};
+} // namespace
+
+QString PageRefusal(const QUrl& url, TPageMode mode, const QUrl& home, bool mainFrame) {
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    // A frame may hold what a page makes of itself (blank, inline or script-made
+    // content), never a file of the station's or a page of the browser's own.
+    const bool inPage = scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+                        scheme == QLatin1String("blob");
+    if (!web && !(inPage && !mainFrame))
+        return QStringLiteral("only web pages (http, https) are shown on this station");
+    if (mainFrame && mode == TPageMode::Help && url.host().compare(home.host(), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("the help stays on its own site, %1").arg(home.host());
+    return QString();
+}
+
 TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mode, const QString& title,
                    QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_address(address), m_mode(mode) {
@@ -27,10 +62,24 @@ TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mo
 
     WebBrowser1 = new QWebEngineView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setPage(new QWebEnginePage(profile, WebBrowser1));
+    WebBrowser1->setPage(new TGuardedPage(
+        profile, [this](const QUrl& url, bool mainFrame) { return allowed(url, mainFrame); }, WebBrowser1));
     // The keys stay with the window's buttons; the page is scrolled by the keys below.
     WebBrowser1->setFocusPolicy(Qt::NoFocus);
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, &TfrmPage::WebBrowser1DocumentComplete);
+
+    lblRefused = new QLabel(this);
+    lblRefused->setObjectName(QStringLiteral("lblRefused"));
+    lblRefused->setWordWrap(true);
+    lblRefused->setAlignment(Qt::AlignCenter);
+    lblRefused->setTextFormat(Qt::PlainText);
+    {
+        QFont rf = lblRefused->font();
+        rf.setPointSize(16);
+        lblRefused->setFont(rf);
+    }
+    lblRefused->setStyleSheet(QStringLiteral("background: #fff3c4; color: #7a0000; padding: 16px;"));
+    lblRefused->hide();
 
     cmdAccept = new QPushButton(QStringLiteral("&Accept"), this);
     cmdAccept->setObjectName(QStringLiteral("cmdAccept"));
@@ -64,6 +113,7 @@ TfrmPage::TfrmPage(QWebEngineProfile* profile, const QUrl& address, TPageMode mo
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(lblCaption);
+    lay->addWidget(lblRefused);
     lay->addWidget(WebBrowser1, 1);
     lay->addLayout(buttons);
 
@@ -124,7 +174,13 @@ void TfrmPage::showEvent(QShowEvent* e) {
     QTimer::singleShot(0, this, &TfrmPage::takeKeyboard);
     if (!m_navigated) {
         m_navigated = true;
-        if (!m_address.isEmpty()) WebBrowser1->load(m_address);
+        if (!m_address.isEmpty() && allowed(m_address, true)) {
+            WebBrowser1->load(m_address);
+        } else if (!m_address.isEmpty()) {
+            // Nothing to show at all: the message takes the page's place.
+            WebBrowser1->hide();
+            lblRefused->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        }
         emit shown();
     }
 }
@@ -141,6 +197,17 @@ void TfrmPage::takeKeyboard() {
     keys->setFocus();
     if (!isActiveWindow() && ++m_activations < kActivations)
         QTimer::singleShot(kActivationMs, this, &TfrmPage::takeKeyboard);
+}
+
+bool TfrmPage::allowed(const QUrl& url, bool mainFrame) {
+    const QString why = PageRefusal(url, m_mode, m_address, mainFrame);
+    if (why.isEmpty()) return true;
+    QString sentence = why;
+    sentence[0] = sentence[0].toUpper();
+    lblRefused->setText(QStringLiteral("Not shown: %1\n\n%2.").arg(url.toDisplayString(), sentence));
+    lblRefused->show();
+    emit refused(url, why);
+    return false;
 }
 
 void TfrmPage::WebBrowser1DocumentComplete(bool ok) {

@@ -2,7 +2,9 @@
 // The page window: one address full screen, worked by keys alone. In check mode the
 // operator accepts or declines what the page says; in help mode there is nothing to
 // answer and Esc leaves; in view mode (a procedure) the caption is the procedure's
-// and "&Ok" or Esc leaves.
+// and "&Ok" or Esc leaves. Only web pages are shown: an address that would put the
+// station's own files or the browser's inner pages on the floor screen is refused with
+// a message in the page's place, and so is a help page's link off the help site.
 #include <QDialog>
 #include <QUrl>
 
@@ -12,6 +14,11 @@ class QWebEngineProfile;
 class QWebEngineView;
 
 enum class TPageMode { Check, Help, View };
+
+// Why the page window does not go to `url` (empty: it does). `home` is the address the
+// window was opened on: a help page stays on its host. `mainFrame` is false for a
+// frame inside a page, which may also hold the browser's own blank and inline content.
+QString PageRefusal(const QUrl& url, TPageMode mode, const QUrl& home, bool mainFrame = true);
 
 class TfrmPage : public QDialog {
     Q_OBJECT
@@ -26,6 +33,7 @@ public:
     QPushButton* cmdAccept;
     QPushButton* cmdDecline;
     QPushButton* cmdOk; // view mode
+    QLabel* lblRefused; // what was not shown, and why
 
     void cmdClick(QPushButton* button);
 
@@ -34,6 +42,8 @@ signals:
     void loaded(bool ok, const QString& title);
     // "accept", "decline", or "left" (help and view modes).
     void answered(const QString& answer);
+    // An address was not shown (the window's own, or one a page went to).
+    void refused(const QUrl& address, const QString& why);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -42,6 +52,8 @@ protected:
 
 private:
     void WebBrowser1DocumentComplete(bool ok);
+    // Whether a navigation may go on; a refusal is shown and told.
+    bool allowed(const QUrl& url, bool mainFrame);
     void setCaption(const QString& text);
     void scrollBy(const char* script);
     void takeKeyboard();

@@ -6,6 +6,9 @@
 // (check mode) or "left" (help and view modes). In view mode the address may be empty
 // (an empty page). Exit code 0 after "accept" or "left", 1 after
 // "decline", 2 for a wrong command line, 3 when the window ended without an answer.
+// Only web pages (http, https) are shown, and the help page keeps to its own host: any
+// other address, given or followed, is not shown; the window says so in the page's
+// place, and "refused ADDRESS" is written (and the reason on standard error).
 #include "fPage.h"
 
 #include <QApplication>
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
         QObject::connect(&page, &TfrmPage::shown, [] { say(QStringLiteral("shown")); });
         QObject::connect(&page, &TfrmPage::loaded, [](bool ok, const QString& title) {
             say(QStringLiteral("loaded %1 %2").arg(ok ? 1 : 0).arg(title.simplified()));
+        });
+        QObject::connect(&page, &TfrmPage::refused, [](const QUrl& address, const QString& why) {
+            say(QStringLiteral("refused %1").arg(address.toString()));
+            QTextStream(stderr) << "vorn-page: refused " << address.toString() << ": " << why << '\n';
         });
         QObject::connect(&page, &TfrmPage::answered, [&code](const QString& answer) {
             say(answer);

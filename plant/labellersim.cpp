@@ -108,6 +108,28 @@ void TLabellerSim::SetState(TLabellerState s, qint64 now) {
     m_log(line("state").Add("state", LabellerStateName(s)));
 }
 
+void TLabellerSim::SetNoise(bool on) {
+    m_noiseStarted = m_noiseStarted && on;
+    m_noise = on;
+    m_log(line("noise").Add("noise", on ? "on" : "off"));
+}
+
+QByteArray TLabellerSim::NoiseBytes(qsizetype count) {
+    QByteArray out;
+    if (!m_noise || count <= 0) return out;
+    out.reserve(count);
+    if (!m_noiseStarted) {
+        m_noiseStarted = true;
+        out += STX;
+    }
+    // The same noise on every run: a failure it finds is found again.
+    while (out.size() < count) {
+        m_noiseSeed = m_noiseSeed * 1103515245u + 12345u;
+        out += char(0x20 + (m_noiseSeed >> 16) % 95);
+    }
+    return out;
+}
+
 TLabellerCounts TLabellerSim::Counts() const {
     return m_counts;
 }
@@ -165,7 +187,7 @@ QByteArray TLabellerSim::Receive(const QByteArray& bytes, qint64 now) {
                 flushStray();
                 if (esc) m_stray += ESC;
             }
-            if (m_state == TLabellerState::Silent) {
+            if (m_state == TLabellerState::Silent || m_noise) {
                 ++m_counts.Ignored;
                 continue;
             }

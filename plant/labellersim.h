@@ -45,6 +45,14 @@ public:
     QByteArray Receive(const QByteArray& bytes, qint64 now);
     // A label under way waits while a fault (or silence) lasts, and goes on after it.
     void SetState(TLabellerState s, qint64 now);
+    // A labeller gone mad on its line: an STX, then noise without end and never an ETX,
+    // and no answer to an ENQ meanwhile. The runner writes NoiseBytes as the line takes
+    // them; once the noise stops, ENQs are answered as before.
+    void SetNoise(bool on);
+    bool Noise() const { return m_noise; }
+    // The next `count` bytes of noise (printable, so never an STX or an ETX of a frame),
+    // the STX first after SetNoise(true).
+    QByteArray NoiseBytes(qsizetype count);
     // Applies to the label under way too, counted from its start.
     void SetLabelMs(qint64 ms) { m_labelMs = ms; }
     qint64 LabelMs() const { return m_labelMs; }
@@ -84,6 +92,9 @@ private:
     qint64 m_busyFrom = 0;
     qint64 m_paused = 0;
     qint64 m_pausedSince = 0;
+    bool m_noise = false;
+    bool m_noiseStarted = false;
+    quint32 m_noiseSeed = 1;
     // Framing of the byte stream.
     bool m_inRecord = false;
     QByteArray m_record;

@@ -14,6 +14,12 @@ bool digits(const QByteArray& s) {
         if (c < '0' || c > '9') return false;
     return true;
 }
+
+bool hexDigits(const QByteArray& s) {
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 } // namespace
 
 QByteArray MewtocolBcc(const QByteArray& text) {
@@ -37,6 +43,8 @@ QByteArray MewtocolReply(const QByteArray& request, const QHash<int, int>& regis
         return errorReply("01", kMewFormatError);
     const QByteArray station = r.mid(1, 2);
     const QByteArray bcc = r.right(2), body = r.left(r.size() - 2);
+    // A check code that is not one is a malformed request, not a wrong check code.
+    if (bcc != "**" && !hexDigits(bcc)) return errorReply(station, kMewFormatError);
     if (bcc != "**" && bcc.toUpper() != MewtocolBcc(body)) return errorReply(station, kMewBccError);
     const QByteArray command = body.mid(4, 2);
     if (command != "RD") return errorReply(station, kMewNotSupported);

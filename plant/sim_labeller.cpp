@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace sim {
@@ -45,6 +47,9 @@ Control commands (--control, one a line, e.g. echo "state out" > FIFO):
   state [NAME]   sets the state (no NAME: keeps it), then prints the counts
   label-ms N     the label time, for the label under way too
   report         prints the counts
+  noise on       an STX, then printable noise without end (never an ETX) as fast
+                 as the line takes it, and no answer to an ENQ; off: the state
+                 again (--noise: noise from the start)
   quit           stops, as SIGINT, SIGTERM and SIGHUP do
 The counts are one line on standard output (and a "counts" line in the log), at
 each state and report command and at the end (folded here):
@@ -60,6 +65,7 @@ time, device (--name), kind and protocol, then by kind:
             (microseconds from the last "ready" answer written to this command read)
   record    bytes          formfeed                command   data
   state     state          control   command       ignored   bytes (while silent)
+  noise     noise (on, off)
   error     what, bytes    counts    as above        end       why
 Texts hold the bytes received, one character per byte: ESC is "\u001b".)";
 
@@ -71,6 +77,22 @@ qint64 nowMs() {
 qint64 nowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Noise goes out in chunks this often, each as much as the line takes at once: a
+// station that stops reading holds up neither the commands nor the rest.
+constexpr int kNoiseMs = 10;
+constexpr qsizetype kNoiseChunk = 1024;
+
+void writeNoise(int fd, plant::TLabellerSim& sim) {
+    pollfd out{fd, POLLOUT, 0};
+    if (::poll(&out, 1, 0) <= 0 || !(out.revents & POLLOUT)) return;
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray bytes = sim.NoiseBytes(kNoiseChunk);
+    // What the line did not take is noise that never was.
+    [[maybe_unused]] const ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::fcntl(fd, F_SETFL, flags);
 }
 
 QString countsText(const QString& name, const plant::TLabellerSim& sim) {
@@ -121,7 +143,9 @@ int RunLabeller(const QStringList& args) {
     const QCommandLineOption name(QStringLiteral("name"),
                                   QStringLiteral("The device's name in the log and the counts."),
                                   QStringLiteral("name"), QStringLiteral("labeller"));
-    p.addOptions({port, protocol, state, labelMs, baud, log, control, name});
+    const QCommandLineOption noise(QStringLiteral("noise"),
+                                   QStringLiteral("Noise on the line from the start (see noise on)."));
+    p.addOptions({port, protocol, state, labelMs, baud, log, control, name, noise});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
@@ -178,6 +202,7 @@ int RunLabeller(const QStringList& args) {
                       .Add("port", p.value(port).toLocal8Bit())
                       .Add("state", plant::LabellerStateName(initial))
                       .Add("label_ms", qint64(ms)));
+    if (p.isSet(noise)) sim.SetNoise(true);
     auto report = [&] {
         logFile.Write(sim.CountsLine(nowMs()));
         Say(countsText(device, sim));
@@ -200,6 +225,10 @@ int RunLabeller(const QStringList& args) {
             const long long n = w[1].toLongLong(&ok);
             ok = ok && n >= 0;
             if (ok) sim.SetLabelMs(n);
+        } else if (verb == QLatin1String("noise") && w.size() == 2 &&
+                   (w[1] == QLatin1String("on") || w[1] == QLatin1String("off"))) {
+            ok = true;
+            sim.SetNoise(w[1] == QLatin1String("on"));
         } else if (verb == QLatin1String("report") && w.size() == 1) {
             ok = true;
             report();
@@ -218,7 +247,8 @@ int RunLabeller(const QStringList& args) {
     while (!quit && !StopRequested()) {
         const int fds[2] = {channel.Fd(), fd};
         bool ready[2] = {};
-        WaitReadable(fds, ready, 2, -1);
+        WaitReadable(fds, ready, 2, sim.Noise() ? kNoiseMs : -1);
+        if (sim.Noise()) writeNoise(fd, sim);
         // Commands first: one written before a byte reached the line is in force for it.
         if (ready[0])
             for (const QString& line : channel.ReadLines())

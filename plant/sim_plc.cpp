@@ -37,10 +37,72 @@ Control commands (--control, one a line, e.g. echo "word 5" > FIFO):
   split on     send each reply in two pieces, 100 ms apart (split N: the first
                piece N bytes long); off: in one
   close on     close each connection as soon as its request is read; off: answer
+  reply MODE   how replies go out (also --reply MODE at the start):
+                 good      as the interface makes them (the default)
+                 nocheck   "**" in place of the block check code
+                 badcheck  a block check code that does not match
+                 garbage   line noise ending in CR ("~line noise~")
+                 long      one word more than was asked for, with its check code
+                 error [N] the error reply N (default 42) to every request
   quit         stops, as SIGINT, SIGTERM and SIGHUP do
 
 Log (--log): one JSON object a line: start (port), request (bytes), reply (bytes),
 closed (why), control (command), error.)";
+
+// How the controller's replies go out: a link that trusts any reply is caught by these.
+struct TReplyMode {
+    enum class TKind { Good, NoCheck, BadCheck, Garbage, Long, Error };
+    TKind Kind = TKind::Good;
+    int Code = plant::kMewNotSupported;
+};
+
+bool replyModeByWords(const QStringList& w, TReplyMode& out) {
+    static const struct {
+        const char* Name;
+        TReplyMode::TKind Kind;
+    } kModes[] = {{"good", TReplyMode::TKind::Good},         {"nocheck", TReplyMode::TKind::NoCheck},
+                  {"badcheck", TReplyMode::TKind::BadCheck}, {"garbage", TReplyMode::TKind::Garbage},
+                  {"long", TReplyMode::TKind::Long},         {"error", TReplyMode::TKind::Error}};
+    for (const auto& m : kModes) {
+        if (w.value(0) != QLatin1String(m.Name)) continue;
+        TReplyMode mode{m.Kind, plant::kMewNotSupported};
+        if (w.size() == 2 && m.Kind == TReplyMode::TKind::Error) {
+            bool ok = false;
+            mode.Code = w[1].toInt(&ok);
+            if (!ok || mode.Code < 0 || mode.Code > 99 || w[1].size() > 2) return false;
+        } else if (w.size() != 1) {
+            return false;
+        }
+        out = mode;
+        return true;
+    }
+    return false;
+}
+
+// `reply` (a whole reply, CR last) as the mode has it go out.
+QByteArray misreply(const QByteArray& reply, const TReplyMode& mode) {
+    const QByteArray body = reply.left(reply.size() - 3);
+    switch (mode.Kind) {
+    case TReplyMode::TKind::Good:
+        break;
+    case TReplyMode::TKind::NoCheck:
+        return body + "**\r";
+    case TReplyMode::TKind::BadCheck: {
+        const int right = plant::MewtocolBcc(body).toInt(nullptr, 16);
+        return body + QByteArray::number(right ^ 0x01, 16).toUpper().rightJustified(2, '0') + '\r';
+    }
+    case TReplyMode::TKind::Garbage:
+        return "~line noise~\r";
+    case TReplyMode::TKind::Long:
+        if (!body.contains("$RD")) break;
+        return body + "0000" + plant::MewtocolBcc(body + "0000") + '\r';
+    case TReplyMode::TKind::Error: {
+        const QByteArray error = "%01!" + QByteArray::number(mode.Code).rightJustified(2, '0');
+        return error + plant::MewtocolBcc(error) + '\r';
+    }
+    }
+    return reply;
+}
 
 int listenOn(int port, int& bound) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -84,7 +146,11 @@ int RunPlc(const QStringList& args) {
                                      QStringLiteral("path"));
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("The device's name in the log."),
                                   QStringLiteral("name"), QStringLiteral("plc"));
-    p.addOptions({port, word, log, control, name});
+    const QCommandLineOption replyOption(QStringLiteral("reply"),
+                                         QStringLiteral("How replies go out (see reply MODE): good, nocheck, "
+                                                        "badcheck, garbage, long, or \"error N\"."),
+                                         QStringLiteral("mode"), QStringLiteral("good"));
+    p.addOptions({port, word, log, control, name, replyOption});
     if (!p.parse(args)) return UsageError(who, p.errorText());
     if (AnswerHelpOrVersion(p, help, version, kUsage)) return 0;
     if (!p.positionalArguments().isEmpty())
@@ -97,6 +163,9 @@ int RunPlc(const QStringList& args) {
     QHash<int, int> registers;
     registers[700] = p.value(word).toInt(&ok, 0);
     if (!ok) return UsageError(who, QStringLiteral("--word needs a number, not \"%1\"").arg(p.value(word)));
+    TReplyMode replyMode;
+    if (!replyModeByWords(p.value(replyOption).split(QLatin1Char(' '), Qt::SkipEmptyParts), replyMode))
+        return UsageError(who, QStringLiteral("unknown reply mode \"%1\"").arg(p.value(replyOption)));
 
     plant::TSimLog logFile;
     TControlChannel channel;
@@ -132,6 +201,8 @@ int RunPlc(const QStringList& args) {
                 split = on ? -1 : 0;
         } else if (good && w[0] == QLatin1String("close")) {
             closeAtOnce = on;
+        } else if (w.value(0) == QLatin1String("reply")) {
+            good = replyModeByWords(w.mid(1), replyMode);
         } else {
             good = w.value(0) == QLatin1String("quit") && w.size() == 1;
             quit = quit || good;
@@ -191,7 +262,7 @@ int RunPlc(const QStringList& args) {
             request.remove(0, cr + 1);
             continue; // the client gives up and closes
         }
-        const QByteArray reply = plant::MewtocolReply(one, registers);
+        const QByteArray reply = misreply(plant::MewtocolReply(one, registers), replyMode);
         if (split != 0) {
             const qsizetype first = split < 0 ? reply.size() / 2 : std::min<qsizetype>(split, reply.size());
             WriteAll(client, reply.left(first));

@@ -14,6 +14,27 @@ constexpr struct {
     int Bit;
     char Letter;
 } kSignals[] = {{0, 'F'}, {1, 'S'}, {2, 'C'}, {3, 'N'}};
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool allOf(const QByteArray& s, bool (*test)(char)) {
+    for (char c : s)
+        if (!test(c)) return false;
+    return true;
+}
+
+// The block check code over `body` (the exclusive-or of its bytes) against the two
+// characters the reply carries: "**" is the interface's way of sending none.
+bool checkCodeMatches(const QByteArray& body, const QByteArray& code) {
+    if (code == "**") return true;
+    if (code.size() != 2 || !allOf(code, isHex)) return false;
+    unsigned char x = 0;
+    for (char c : body)
+        x ^= static_cast<unsigned char>(c);
+    return code.toUInt(nullptr, 16) == x;
+}
 } // namespace
 
 TplcServ::TplcServ(const QString& host, int port, QObject* parent)
@@ -34,10 +55,41 @@ TplcServ::~TplcServ() {
 int TplcServ::HexWord(const QByteArray& four) {
     const auto value = [&](int i) {
         const char c = i < four.size() ? char(QChar::toUpper(uchar(four[i]))) : '0';
-        // As the controller's own readers take it: no other check.
+        // Decoded as the controller's own readers do it; CheckReply has vouched for
+        // the digits of a reply.
         return c < 'A' ? (c & 0x0F) : ((c - 7) & 0x0F);
     };
     return value(0) * 16 + value(1) + value(2) * 4096 + value(3) * 256;
+}
+
+TPlcReply TplcServ::CheckReply(const QByteArray& reply) {
+    TPlcReply r;
+    const auto bad = [&r](const char* why) {
+        r.Why = why;
+        return r;
+    };
+    if (!reply.endsWith('\r') || reply.indexOf('\r') != reply.size() - 1)
+        return bad("not one line ended by CR");
+    // Header, data, two characters of check code, CR: the data's length is fixed by
+    // the header, since we ask for one register only.
+    const bool error = reply.startsWith("%01!");
+    if (!error && !reply.startsWith("%01$RD")) return bad("not a reply of station 01 to RD");
+    const qsizetype head = error ? 4 : 6, data = error ? 2 : 4;
+    if (reply.size() != head + data + 3) return bad("the wrong length");
+    const QByteArray digits = reply.mid(head, data);
+    if (!checkCodeMatches(reply.left(head + data), reply.mid(head + data, 2)))
+        return bad("a wrong block check code");
+    if (error) {
+        if (!allOf(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            return bad("an error code not decimal");
+        r.Kind = TPlcReply::TKind::Error;
+        r.ErrorCode = digits.toInt();
+        return r;
+    }
+    if (!allOf(digits, isHex)) return bad("a word not hexadecimal");
+    r.Kind = TPlcReply::TKind::Word;
+    r.Word = HexWord(digits);
+    return r;
 }
 
 void TplcServ::PollPlc() {
@@ -78,14 +130,30 @@ void TplcServ::readyRead() {
         if (m_reply.size() > 1024) endPoll(false); // no reply of ours is that long
         return;
     }
-    takeReply(m_reply.left(end + 1));
-    endPoll(true);
+    endPoll(takeReply(m_reply.left(end + 1)));
 }
 
-void TplcServ::takeReply(const QByteArray& reply) {
-    // "%01$RD" + the word + check code + CR; an error reply ("%01!..") is short.
-    if (reply.size() <= 10) return;
-    const int word = HexWord(reply.mid(6, 4));
+bool TplcServ::takeReply(const QByteArray& reply) {
+    const TPlcReply r = CheckReply(reply);
+    // A refused reply is no change: m_forceAll waits for the next good one.
+    if (r.Kind == TPlcReply::TKind::Error) {
+        const QString what =
+            QStringLiteral("the controller at %1:%2 answered with error %3; nothing recorded")
+                .arg(m_host)
+                .arg(m_port)
+                .arg(r.ErrorCode, 2, 10, QLatin1Char('0'));
+        qCWarning(lcPlc) << qUtf8Printable(what);
+        return false;
+    }
+    if (r.Kind == TPlcReply::TKind::Bad) {
+        const QString what = QStringLiteral("reply from %1:%2 refused, %3; nothing recorded:")
+                                 .arg(m_host)
+                                 .arg(m_port)
+                                 .arg(QLatin1String(r.Why));
+        qCWarning(lcPlc) << qUtf8Printable(what) << reply;
+        return false;
+    }
+    const int word = r.Word;
     if ((word != m_lastWord || m_forceAll) && !Workflow().OperatorInitials.isEmpty()) {
         for (const auto& s : kSignals) {
             const int bit = (word >> s.Bit) & 1;
@@ -94,6 +162,7 @@ void TplcServ::takeReply(const QByteArray& reply) {
         m_lastWord = word;
     }
     m_forceAll = false;
+    return true;
 }
 
 void TplcServ::endPoll(bool replied) {

@@ -11,6 +11,15 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+// What a reply to the read request says, once checked.
+struct TPlcReply {
+    enum class TKind { Word, Error, Bad };
+    TKind Kind = TKind::Bad;
+    int Word = -1;        // Word: the register's value
+    int ErrorCode = -1;   // Error: the controller's code (40 check code, 41 format...)
+    const char* Why = ""; // Bad: what is wrong with it
+};
+
 class TplcServ : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +36,10 @@ public:
     // Four characters as the controller sends a word: hexadecimal digits, the low
     // byte first ("0500" is 0x0005).
     static int HexWord(const QByteArray& four);
+    // One reply, up to and with its CR: "%01$RD", four hexadecimal digits, the block
+    // check code (or "**") and CR; or "%01!", an error code of two digits, the check
+    // code and CR. Anything else is Bad: noise on the line must never become a word.
+    static TPlcReply CheckReply(const QByteArray& reply);
 
     static constexpr char kReadRequest[] = "%01#RDD0070000700**\r";
     // A reply not complete (its CR) this long after the request is dropped.
@@ -45,7 +58,8 @@ private:
     void connected();
     void readyRead();
     void endPoll(bool replied);
-    void takeReply(const QByteArray& reply);
+    // Whether the reply was one to take (its word read).
+    bool takeReply(const QByteArray& reply);
     void writeRow(char letter, int value);
 
     QString m_host;

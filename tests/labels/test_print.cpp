@@ -1,6 +1,7 @@
 // The labeller engine: lot codes and dates at the moments that matter, the print
 // commands byte for byte, the status replies, and the engine on real pseudo-terminals
 // with the labeller's side played by the test.
+#include "DeviceSim.h"
 #include "Pty.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 QDateTime at(int y, int m, int d, int h = 4, int min = 57) {
@@ -385,4 +388,48 @@ TEST_F(Engine, CommandsToTheLabeller) {
     EXPECT_EQ(take(0), QByteArray("\x02\x0C\x03"));
     engine.SendLabellerCommand("T", "123");
     EXPECT_EQ(take(0), QByteArray("\x02\x0FT123\x03"));
+}
+
+TEST(SatoNoise, AFrameWhoseEndNeverComesStaysBoundedAndTheNextStatusIsRead) {
+    StationFixture fx;
+    DeviceSim labeller("labeller", {"--protocol", "sato"});
+    ASSERT_TRUE(labeller.Ok());
+    TIniFile(fx.Ini()).WriteString("Serial Ports", "COM2", labeller.StationPath());
+    Shared().Setup.Labeller = 1;
+    Shared().Setup.PrintPort2 = false;
+    TComPort port0, port1, zebra;
+    TLabeller engine{&port0, &port1, &zebra};
+    // The engine's own data-available road, with the bytes and the frame measured on it.
+    qint64 received = 0;
+    qsizetype longest = 0;
+    QList<int> statuses;
+    QObject::connect(&port0, &TComPort::TriggerAvail, [&] {
+        const QByteArray bytes = port0.Read(port0.CharsAvailable());
+        received += bytes.size();
+        engine.ReceivePrinterStatus(0, bytes);
+        longest = std::max(longest, engine.Port(0).Frame.size());
+    });
+    QObject::connect(&engine, &TLabeller::statusChanged, [&] { statuses << engine.Port(0).PrinterStatus; });
+    engine.InitLabellerPorts();
+    ASSERT_TRUE(port0.IsOpen());
+    engine.PollPrinter(0);
+    ASSERT_TRUE(WaitFor([&] { return statuses.contains(17); })) << "the labeller is ready";
+
+    // A thousand times the longest frame of noise after one STX.
+    labeller.Control("noise on");
+    EXPECT_TRUE(WaitFor([&] { return received > 1000 * kSatoFrameMax; }, std::chrono::seconds(30)))
+        << received << " bytes of noise";
+    EXPECT_LE(longest, kSatoFrameMax);
+    EXPECT_LE(engine.Port(0).Frame.capacity(), 2 * kSatoFrameMax) << "the memory of a longer frame is kept";
+    EXPECT_EQ(statuses, QList<int>{17}) << "noise is no status";
+
+    // The noise stops; the frame it left open may swallow the first answer, never more.
+    labeller.Control("noise off");
+    statuses.clear();
+    for (int poll = 0; poll < 3 && !statuses.contains(17); ++poll) {
+        engine.PollPrinter(0);
+        WaitFor([&] { return !statuses.isEmpty() && statuses.size() > poll; }, std::chrono::seconds(2));
+    }
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.last(), 17) << "the labeller's status after the noise";
 }

@@ -24,6 +24,44 @@ TEST(PlcWords, FourHexDigitsTheLowByteFirst) {
         EXPECT_EQ(TplcServ::HexWord(c.text), c.word) << c.text;
 }
 
+TEST(PlcReplies, OnlyAWholeReplyToOurReadGivesItsWord) {
+    using K = TPlcReply::TKind;
+    const auto checked = [](const QByteArray& body) { return body + plant::MewtocolBcc(body) + '\r'; };
+    const struct {
+        const char* what;
+        QByteArray reply;
+        K kind;
+        int value; // the word, or the error code
+    } cases[] = {
+        {"with its check code", "%01$RD050013\r", K::Word, 0x0005},
+        {"without one (**)", "%01$RD0700**\r", K::Word, 0x0007},
+        {"hexadecimal in lower case", checked("%01$RD0a0f"), K::Word, 0x0F0A},
+        {"the check code in lower case", "%01$RD08001e\r", K::Word, 0x0008},
+        {"an error reply", checked("%01!42"), K::Error, 42},
+        {"an error reply without a check code", "%01!61**\r", K::Error, 61},
+        {"a wrong check code", "%01$RD050012\r", K::Bad, -1},
+        {"a check code that is no number", "%01$RD0500ZZ\r", K::Bad, -1},
+        {"half a check code", "%01$RD05005*\r", K::Bad, -1},
+        {"an error reply with a wrong check code", "%01!4204\r", K::Bad, -1},
+        {"line noise ending in CR", "~line noise~\r", K::Bad, -1},
+        {"another station", checked("%02$RD0500"), K::Bad, -1},
+        {"another command", checked("%01$WD0500"), K::Bad, -1},
+        {"a word more than asked for", checked("%01$RD05000000"), K::Bad, -1},
+        {"half a word", checked("%01$RD05"), K::Bad, -1},
+        {"a word that is no number", checked("%01$RD05G0"), K::Bad, -1},
+        {"an error code that is no number", checked("%01!4A"), K::Bad, -1},
+        {"no CR", "%01$RD0500**", K::Bad, -1},
+        {"a CR inside", "%01$RD05\r0**\r", K::Bad, -1},
+        {"nothing", "", K::Bad, -1},
+    };
+    for (const auto& c : cases) {
+        const TPlcReply r = TplcServ::CheckReply(c.reply);
+        EXPECT_EQ(r.Kind, c.kind) << c.what;
+        EXPECT_EQ(c.kind == K::Word ? r.Word : c.kind == K::Error ? r.ErrorCode : -1, c.value) << c.what;
+        EXPECT_EQ(c.kind == K::Bad, *r.Why != '\0') << c.what << ": " << r.Why;
+    }
+}
+
 TEST(PlcProtocol, TheSimulatorAnswersAsTheControllersInterface) {
     const QHash<int, int> registers{{700, 0x0005}, {701, 0x1234}};
     const struct {
@@ -36,6 +74,7 @@ TEST(PlcProtocol, TheSimulatorAnswersAsTheControllersInterface) {
         {"two registers", "%01#RDD0070000701**\r", "%01$RD05003412"},
         {"a register nobody set", "%01#RDD0000100001**\r", "%01$RD0000"},
         {"a wrong check code", "%01#RDD007000070056\r", "%01!40"},
+        {"a check code that is no number", "%01#RDD0070000700ZZ\r", "%01!41"},
         {"malformed", "%01#RDX**\r", "%01!41"},
         {"not a request", "hello\r", "%01!41"},
         {"a command it does not know (the documented check code 1D)", "%01#RCSX00001D\r", "%01!42"},
@@ -49,6 +88,29 @@ TEST(PlcProtocol, TheSimulatorAnswersAsTheControllersInterface) {
 }
 
 namespace {
+// What the link says in its log (vorn.plc) while this lives.
+class PlcLog {
+public:
+    PlcLog() {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(take);
+    }
+    ~PlcLog() {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    const QStringList& Lines() const { return m_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (s_lines && context.category && QLatin1String(context.category) == QLatin1String("vorn.plc"))
+            *s_lines << text;
+    }
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 class PlcLink : public DbTest {
 protected:
     void SetUp() override {
@@ -132,6 +194,42 @@ TEST_F(PlcLink, AReplyInPiecesIsTakenWholeAndAPollWithoutOneRecordsNothing) {
     // The next poll that gets through records the change.
     EXPECT_TRUE(poll());
     EXPECT_EQ(rows().mid(3), (QStringList{"AB\tS\t1"}));
+}
+
+TEST_F(PlcLink, RepliesThatLieRecordNothingAndAreLogged) {
+    Workflow().OperatorInitials = "AB";
+    EXPECT_TRUE(poll()); // 0x0005 against -1: S 0, N 0
+    ASSERT_EQ(rows().size(), 2);
+    // Every signal changes: a reply taken would record four rows.
+    plc.Control("word 0x000A");
+    const struct {
+        const char* mode;
+        const char* logged;
+    } cases[] = {
+        {"badcheck", "a wrong block check code"},
+        {"garbage", "not a reply of station 01 to RD"}, // read as a word, four rows would come
+        {"long", "the wrong length"},
+        {"error", "answered with error 42"},
+        {"error 61", "answered with error 61"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        plc.Control(QStringLiteral("reply ") + c.mode);
+        PlcLog log;
+        EXPECT_FALSE(poll());
+        EXPECT_EQ(rows().size(), 2);
+        EXPECT_EQ(link->LastWord(), 0x0005);
+        ASSERT_EQ(log.Lines().size(), 1) << log.Lines().join('\n').toStdString();
+        EXPECT_TRUE(log.Lines().first().contains(c.logged)) << log.Lines().first().toStdString();
+    }
+    // A reply that carries no check code is still taken, as one with the right one is.
+    plc.Control("reply nocheck");
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(rows().mid(2), (QStringList{"AB\tF\t0", "AB\tS\t1", "AB\tC\t0", "AB\tN\t1"}));
+    plc.Control("reply good");
+    plc.Control("word 0x000B");
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(rows().mid(6), (QStringList{"AB\tF\t1"}));
 }
 
 TEST_F(PlcLink, NoControllerThereRecordsNothing) {

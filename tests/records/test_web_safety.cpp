@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -278,4 +279,89 @@ TEST_F(WebSafety, ThePageProgramAnswersItsCommandLineWithoutADisplay) {
             QString::fromLocal8Bit(c.exitCode == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
         EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
     }
+}
+
+namespace {
+// The page program by itself on the display: the lines it writes until `awaited` (or
+// 30 s), after which it is ended.
+QStringList pageLines(const XvfbDisplay& x, const QStringList& args, const QString& awaited) {
+    QProcess p;
+    p.setProcessEnvironment(x.Environment());
+    p.start(PagePath(), args);
+    QStringList lines;
+    QByteArray pending;
+    // The test's web server answers from this thread's events: they go on meanwhile.
+    WaitFor(
+        [&] {
+            pending += p.readAllStandardOutput();
+            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+                lines << QString::fromUtf8(pending.left(nl));
+            return lines.contains(awaited) || p.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30));
+    p.kill();
+    p.waitForFinished(5000);
+    return lines;
+}
+} // namespace
+
+TEST_F(WebSafety, ThePageProgramShowsWebPagesOnly) {
+    // A file of the station's own, which the browser would show as readily as a page.
+    const QString secret = m_dir.filePath("secret.html");
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><head><title>Station Secret</title></head><body>root:x:0:0</body></html>");
+    }
+    const QString secretUrl = QUrl::fromLocalFile(secret).toString();
+    server.Page("/index.htm", "Plant Help");
+    server.Page("/help/more.htm", "More Help");
+    // The same server under another host name: only the name tells it from the help site.
+    const QString elsewhere = QStringLiteral("http://localhost:%1/elsewhere.htm").arg(server.Port());
+    server.Page("/elsewhere.htm", "Elsewhere");
+    // A page whose link is followed once it has loaded, as an operator's touch would.
+    const auto following = [](const QString& title, const QString& target) {
+        return QStringLiteral(
+                   "<!DOCTYPE html><html><head><title>%1</title></head><body>"
+                   "<a id=\"go\" href=\"%2\">more</a><script>window.addEventListener('load', () => "
+                   "setTimeout(() => document.getElementById('go').click(), 200));</script>"
+                   "</body></html>")
+            .arg(title, target);
+    };
+    server.Html("/help/away.htm", following("Help Away", elsewhere));
+    server.Html("/help/near.htm", following("Help Near", server.Url("/help/more.htm")));
+    server.Html("/safety/away.htm", following("Safety Away", elsewhere));
+    const QString source = "view-source:" + server.Url("/index.htm");
+    const struct {
+        const char* name;
+        QStringList args;
+        QString awaited;
+    } cases[] = {
+        {"a file of the station's", {"--mode", "check", "--", secretUrl}, "refused " + secretUrl},
+        {"a path, taken as a file", {"--mode", "help", "--", secret}, "refused " + secretUrl},
+        {"the browser's own page",
+         {"--mode", "view", "--title", "Inner", "--", "chrome://version"},
+         "refused chrome://version"},
+        {"a page's source", {"--mode", "check", "--", source}, "refused " + source},
+        {"a web page", {"--mode", "help", "--", server.Url("/index.htm")}, "loaded 1 Plant Help"},
+        {"a help page's link off its site",
+         {"--mode", "help", "--", server.Url("/help/away.htm")},
+         "refused " + elsewhere},
+        {"a help page's link on its site",
+         {"--mode", "help", "--", server.Url("/help/near.htm")},
+         "loaded 1 More Help"},
+        {"a safety page's link to another web site",
+         {"--mode", "check", "--", server.Url("/safety/away.htm")},
+         "loaded 1 Elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = pageLines(*display, c.args, c.awaited);
+        EXPECT_TRUE(lines.contains(c.awaited)) << lines.join(" | ").toStdString();
+        EXPECT_FALSE(lines.contains("loaded 1 Station Secret")) << lines.join(" | ").toStdString();
+    }
+    // The help page's link off its site was never followed: the one request for it is
+    // the safety page's.
+    EXPECT_EQ(pagesAsked(server).count("GET /elsewhere.htm HTTP/1.1"), 1)
+        << pagesAsked(server).join('\n').toStdString();
 }

@@ -32,6 +32,8 @@ public:
                            .arg(title)
                            .toUtf8());
     }
+    // The page at `path`, as it is written.
+    void Html(const QString& path, const QString& html) { m_pages.insert(path, html.toUtf8()); }
     // Request lines ("GET /safety HTTP/1.1") in order, with their headers after each.
     const QList<QByteArray>& Requests() const { return m_requests; }
 
