@@ -36,6 +36,7 @@ const TSettingSection<TSetup> kSetupSection{
         {"SATOPaperSource", &TSetup::SATOPaperSource, "-1"},
         {"SATOPrinter", &TSetup::SATOPrinter, ""},
         {"ExitNeedsSupervisor", &TSetup::ExitNeedsSupervisor, "0", false},
+        {"QueueSpaceWarnMB", &TSetup::QueueSpaceWarnMB, "64", false},
     }};
 
 const TSettingSection<TSetup> kDbfSection{"DBF Server",

@@ -44,6 +44,8 @@ struct TSetup {
     QString SATOPrinter;
     // A kiosk's station ends only with a supervisor's password.
     bool ExitNeedsSupervisor = false;
+    // Below this many MiB free on the record queue's disk the database line warns.
+    int QueueSpaceWarnMB = 64;
 };
 
 // The executable's folder and name with the extension ".ini".

@@ -27,6 +27,7 @@ constexpr int kMaxBackoffMs = 5000;
 // clock, as the statement says; later it carries the moment it happened.
 constexpr qint64 kPromptMs = 2000;
 constexpr qsizetype kMaxBatchBytes = 1 << 20;
+constexpr int kMaintainEveryMs = 5000;
 
 const char kMarkerTable[] =
     "CREATE TABLE IF NOT EXISTS vorn_delivered ("
@@ -337,34 +338,45 @@ private:
 
     void readDelivered() {
         // The session commits only when told: a batch is its records and its marker,
-        // ended by one COMMIT, without a statement to open it.
-        const QByteArray q = "SET autocommit = 0; SELECT COALESCE(MAX(last_seq), 0) FROM vorn_delivered "
-                             "WHERE queue_id = '" +
-                             m_writer.m_queue.QueueId().toLatin1() + "'";
-        m_my->Query(q, kBatchDeadlineMs, [this](bool ok) {
+        // ended by one COMMIT, without a statement to open it. Every identity this
+        // server's records wait under is asked for: the file's own, and those of
+        // records once held in memory.
+        TRecordQueue& queue = m_writer.m_queue;
+        const QString own = queue.QueueId();
+        QByteArray ids = "'" + own.toLatin1() + "'";
+        for (const QString& other : queue.OtherIdentities(m_target))
+            ids += ",'" + other.toLatin1() + "'"; // hex of our own making: nothing to quote
+        const QByteArray q = "SET autocommit = 0; SELECT queue_id, MAX(last_seq) FROM vorn_delivered "
+                             "WHERE queue_id IN (" +
+                             ids + ") GROUP BY queue_id";
+        m_my->Query(q, kBatchDeadlineMs, [this, own](bool ok) {
             if (!ok) return fail(QStringLiteral("reading what was delivered"));
-            m_my->NextResult(kBatchDeadlineMs, [this](int rc) {
+            m_my->NextResult(kBatchDeadlineMs, [this, own](int rc) {
                 if (rc != 0) return fail(QStringLiteral("reading what was delivered"));
-                m_my->StoreResult(kBatchDeadlineMs, [this](MYSQL_RES* res) {
+                m_my->StoreResult(kBatchDeadlineMs, [this, own](MYSQL_RES* res) {
                     if (!res) return fail(QStringLiteral("reading what was delivered"));
-                    qint64 delivered = 0;
-                    if (MYSQL_ROW row = mysql_fetch_row(res))
-                        delivered = row[0] ? QByteArray(row[0]).toLongLong() : 0;
+                    QHash<QString, qint64> delivered;
+                    while (MYSQL_ROW row = mysql_fetch_row(res))
+                        if (row[0] && row[1])
+                            delivered.insert(QString::fromLatin1(row[0]), QByteArray(row[1]).toLongLong());
                     mysql_free_result(res);
                     // The read opened a transaction; ended, the next one sees fresh rows.
-                    m_my->Query("COMMIT", kBatchDeadlineMs, [this, delivered](bool committed) {
+                    m_my->Query("COMMIT", kBatchDeadlineMs, [this, own, delivered](bool committed) {
                         if (!committed) return fail(QStringLiteral("reading what was delivered"));
                         TRecordQueue& queue = m_writer.m_queue;
+                        for (auto it = delivered.constBegin(); it != delivered.constEnd(); ++it)
+                            if (it.key() != own) queue.RemoveUpTo(m_target, it.key(), it.value());
                         // The server can have only numbers this file gave out before
                         // it was opened, or sent since.
-                        const qint64 known = std::max(queue.FirstSeqOfRun() - 1, m_attempted);
-                        if (delivered <= known) {
-                            queue.RemoveUpTo(m_target, delivered);
-                        } else {
+                        const qint64 mine = delivered.value(own, 0);
+                        const qint64 known = std::max(queue.FirstSeqOfRun() - 1, attempted(own));
+                        if (mine <= known) {
+                            queue.RemoveUpTo(m_target, own, mine);
+                        } else if (own == queue.QueueId()) {
                             // Put back or copied. At the first connect the records
                             // older than this run are the same history the server
                             // has; later nothing is struck off on its word.
-                            if (!m_synced) queue.RemoveUpTo(m_target, std::min(delivered, known));
+                            if (!m_synced) queue.RemoveUpTo(m_target, own, std::min(mine, known));
                             queue.NewIdentity();
                         }
                         m_synced = true;
@@ -395,10 +407,32 @@ private:
         send(m_writer.m_queue.Peek(m_target, limit));
     }
 
+    qint64 attempted(const QString& queueId) const { return m_attempted.value(queueId, 0); }
+
     void send(QList<TQueuedRecord> batch) {
         m_batch = std::move(batch);
         if (m_batch.isEmpty()) return;
+        const QString batchId = m_batch.first().QueueId;
+        // A refused record's numbers mean nothing under another identity.
+        if (batchId != m_cutId) m_singleSeq = m_stopBeforeSeq = 0;
         if (m_singleSeq > 0 && m_batch.first().Seq != m_singleSeq) m_singleSeq = 0;
+        // The same batch again (refused, rolled back, its reply lost): never more than
+        // once a second, and less often each time, so that no fault makes a loop of it.
+        const qint64 sentAt = QDateTime::currentMSecsSinceEpoch();
+        if (batchId == m_lastBatchId && m_batch.first().Seq == m_lastBatchSeq) {
+            const int wait = std::min(kMaxBackoffMs, 1000 << std::min(m_batchRepeats, 3));
+            if (sentAt - m_lastBatchAt < wait) {
+                m_batch.clear();
+                if (!m_retry.isActive()) m_retry.start(int(wait - (sentAt - m_lastBatchAt)));
+                return;
+            }
+            ++m_batchRepeats;
+        } else {
+            m_batchRepeats = 0;
+        }
+        m_lastBatchId = batchId;
+        m_lastBatchSeq = m_batch.first().Seq;
+        m_lastBatchAt = sentAt;
         // Rows before a refused one go together; the refused one alone.
         if (m_stopBeforeSeq > 0) {
             qsizetype keep = 0;
@@ -416,7 +450,7 @@ private:
             return !r.KeyTable.isEmpty() && !r.PairSql.isEmpty() && m_missingKeys.contains(r.KeyTable);
         };
         const auto textOf = [&](const TQueuedRecord& r) -> QByteArray {
-            const bool prompt = r.Seq > m_attempted && now - r.AtMs < kPromptMs;
+            const bool prompt = r.Seq > attempted(r.QueueId) && now - r.AtMs < kPromptMs;
             if (paired(r))
                 return prompt ? r.PairSql
                               : RenderServerTime(r.PairSql, QDateTime::fromMSecsSinceEpoch(r.AtMs));
@@ -437,7 +471,7 @@ private:
         // this number on was applied before (its reply lost, or another file with this
         // identity sent it): the key of the identity's one row is then taken again.
         // Older rows of the identity go: its highest number is all a replay needs.
-        const QByteArray id = m_writer.m_queue.QueueId().toLatin1();
+        const QByteArray id = batchId.toLatin1();
         const QByteArray first = QByteArray::number(m_batch.first().Seq);
         QByteArray text = "INSERT INTO vorn_delivered (queue_id, first_seq, last_seq) SELECT '" + id +
                           "', IF(EXISTS(SELECT 1 FROM vorn_delivered WHERE queue_id = '" + id +
@@ -456,8 +490,8 @@ private:
             if (paired(m_batch.at(i)) && m_batch.at(i).PairSql.startsWith("update ")) m_results << int(i);
         }
         text += ";COMMIT";
-        m_batchSentBefore = m_batch.first().Seq <= m_attempted;
-        m_attempted = std::max(m_attempted, m_batch.last().Seq);
+        m_batchSentBefore = m_batch.first().Seq <= attempted(batchId);
+        m_attempted[batchId] = std::max(attempted(batchId), m_batch.last().Seq);
         setState(Sending);
         m_my->Query(text, kBatchDeadlineMs, [this](bool ok) {
             if (!ok) return failedAt(0);
@@ -481,7 +515,7 @@ private:
     }
 
     void delivered() {
-        m_writer.m_queue.Remove(m_target, m_batch.first().Seq, m_batch.last().Seq);
+        m_writer.m_queue.Remove(m_target, m_batch.first().QueueId, m_batch.first().Seq, m_batch.last().Seq);
         m_writer.m_delivered += m_batch.size();
         if (m_singleSeq == m_batch.first().Seq) m_singleSeq = 0;
         m_batch.clear();
@@ -511,7 +545,12 @@ private:
                 return rollbackThen([this] { sync(); });
             }
             // Never sent from here, yet the server has their numbers: another file
-            // with this identity sent them. These records go under a new one.
+            // with this identity sent them. These records go under a new one. (Of
+            // another identity, the server's markers say which it has.)
+            if (m_batch.first().QueueId != m_writer.m_queue.QueueId()) {
+                m_batch.clear();
+                return rollbackThen([this] { sync(); });
+            }
             m_writer.m_queue.NewIdentity();
             m_batch.clear();
             return rollbackThen([this] {
@@ -540,6 +579,7 @@ private:
                 emit m_writer.changed();
             } else {
                 m_stopBeforeSeq = refused.Seq;
+                m_cutId = refused.QueueId;
             }
             m_batch.clear();
             setState(Ready);
@@ -556,8 +596,13 @@ private:
     QTimer m_ping;
     int m_backoffMs = 0;
     QList<TQueuedRecord> m_batch;
-    QList<int> m_results;           // each result of the batch under way: its record, -1 the marker's
-    qint64 m_attempted = 0;         // the highest record number sent at least once
+    QList<int> m_results;               // each result of the batch under way: its record, -1 the marker's
+    QHash<QString, qint64> m_attempted; // per identity, the highest number sent at least once
+    QString m_cutId;                    // the identity m_stopBeforeSeq and m_singleSeq are of
+    QString m_lastBatchId;              // the last batch sent: its identity, first number, when
+    qint64 m_lastBatchSeq = 0;
+    qint64 m_lastBatchAt = 0;
+    int m_batchRepeats = 0;
     bool m_batchSentBefore = false; // the batch under way was sent before (its reply lost)
     bool m_synced = false;          // the server was asked what it has, once at least
     bool m_failed = false;          // a connection or a delivery failed, once at least
@@ -572,14 +617,26 @@ public:
     const QString& KeysNote() const { return m_keysNote; }
 };
 
-TRecordWriter::TRecordWriter(QObject* parent) : QObject(parent) {}
+TRecordWriter::TRecordWriter(QObject* parent) : QObject(parent) {
+    // The queue's disk: its free space, and records held in memory going back into the
+    // file once it has room again.
+    m_maintain.setInterval(kMaintainEveryMs);
+    connect(&m_maintain, &QTimer::timeout, this, [this] {
+        if (!m_queue.Maintain()) return;
+        emit changed();
+        for (const auto& [key, l] : m_links)
+            l->kick();
+    });
+    m_maintain.start();
+}
 
 TRecordWriter::~TRecordWriter() {
     if (g_writer == this) g_writer = nullptr;
     m_links.clear();
 }
 
-bool TRecordWriter::Open(const QString& queueFile) {
+bool TRecordWriter::Open(const QString& queueFile, qint64 spaceWarningBytes) {
+    m_queue.SetSpaceWarning(spaceWarningBytes);
     return m_queue.Open(queueFile);
 }
 
@@ -608,7 +665,6 @@ bool TRecordWriter::Write(const QString& sql, const QDateTime& at, const QString
     text = text.trimmed();
     if (text.endsWith(';')) text = text.chopped(1).trimmed();
     TQueuedRecord r;
-    r.Seq = m_queue.NextSeq();
     r.Target = target.isEmpty() ? m_default : target;
     r.AtMs = at.toMSecsSinceEpoch();
     r.Sql = text;
@@ -664,7 +720,14 @@ QString TRecordWriter::StateText() const {
     const int waiting = Waiting();
     if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
     if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());
+    if (m_queue.DiskFull())
+        s += QStringLiteral(", the disk is full: %1 record%2 held in memory")
+                 .arg(m_queue.Held())
+                 .arg(m_queue.Held() == 1 ? "" : "s");
+    else if (m_queue.SpaceLow())
+        s += QStringLiteral(", the disk is nearly full (%1 MiB left)").arg(m_queue.FreeBytes() >> 20);
     if (!m_queue.IsOnDisk()) s += QStringLiteral(", records kept in memory only");
+    if (!m_queue.DamageNote().isEmpty()) s += QStringLiteral(", ") + m_queue.DamageNote();
     if (!IsUp())
         for (const auto& [key, l] : m_links)
             if (!l->IsUp() && !l->LastError().isEmpty()) {

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -53,8 +54,9 @@ public:
     ~TRecordWriter() override;
 
     // The queue file; false when it could not be opened (records are then kept in
-    // memory only, and the state text says so).
-    bool Open(const QString& queueFile);
+    // memory only, and the state text says so). Below `spaceWarningBytes` free on its
+    // disk, the state text warns.
+    bool Open(const QString& queueFile, qint64 spaceWarningBytes = 64ll << 20);
     // A server records may be meant for; the first is the default.
     void AddTarget(const TMySqlSettings& s);
 
@@ -67,6 +69,11 @@ public:
 
     int Waiting() const { return m_queue.Waiting(); }
     int SetAsideCount() const { return m_queue.SetAsideCount(); }
+    // Something about the queue itself the operator's line must show in red: its disk
+    // full or nearly so, or a damaged file set aside.
+    bool QueueTrouble() const {
+        return m_queue.DiskFull() || m_queue.SpaceLow() || !m_queue.DamageNote().isEmpty();
+    }
     // Every server with records to take answers.
     bool IsUp() const;
     // Not up only because the first connection to a server is still being made.
@@ -95,6 +102,7 @@ private:
     QString m_default;
     std::map<QString, std::unique_ptr<TDeliveryLink>> m_links;
     qint64 m_delivered = 0;
+    QTimer m_maintain;
 };
 
 // The writer the station installed (none in a program that writes no records).

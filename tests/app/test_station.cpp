@@ -360,13 +360,10 @@ TEST_F(Station, F11ShowsTheFlavourScreenOnMachine15AndItsServerTakesTheRecords) 
         TRecordQueue queue;
         ASSERT_TRUE(queue.Open(files.Env().RecordsFile));
         const QByteArray sql = "insert into dtlogs (mach_no, op_init) values (15, 'ON')";
-        ASSERT_TRUE(queue.Add({queue.NextSeq(),
-                               TargetKey(Server().Settings(central)),
-                               QDateTime::currentMSecsSinceEpoch(),
-                               sql,
-                               sql,
-                               {},
-                               {}}));
+        TQueuedRecord r{
+            0, TargetKey(Server().Settings(central)), QDateTime::currentMSecsSinceEpoch(), sql, sql, {}, {},
+            {}};
+        ASSERT_TRUE(queue.Add(r));
     }
     prompts.Expect("Zebra Init Error");
     ASSERT_TRUE(start());

@@ -8,13 +8,19 @@
 #include "data/uRecWriter.h"
 #include "data/uSql.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QProcess>
+#include <QStorageInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 TEST(RenderServerTime, TheServersClockBecomesTheEventsTime) {
@@ -361,11 +367,12 @@ TEST_F(RecordWriter, TablesWithoutTheirKeyStillGetOneRowPerMachine) {
     ASSERT_FALSE(script.isEmpty());
     ASSERT_TRUE(Server().Run({plant}, script));
     ASSERT_TRUE(Server().Run({plant}, script)) << "a second run changes nothing";
-    EXPECT_EQ(rows("select table_name, index_name, column_name from information_schema.statistics where "
-                   "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
-                   "table_name"),
-              (QStringList{"action_det	action_det_machine	machine",
-                           "avgwgt	avgwgt_machine	mach_no", "qc_prod	qc_prod_machine	machine_no"}));
+    EXPECT_EQ(
+        rows("select table_name, index_name, column_name from information_schema.statistics where "
+             "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
+             "table_name"),
+        (QStringList{"action_det	action_det_machine	machine",
+                     "avgwgt	avgwgt_machine	mach_no", "qc_prod	qc_prod_machine	machine_no"}));
     {
         TRecordWriter w;
         w.Open(dir.filePath("q.sqlite"));
@@ -458,4 +465,226 @@ TEST_F(RecordWriter, ARecordCarriesTheTimeOfItsEvent) {
     const QStringList skew =
         Rows("select abs(timestampdiff(second, at, now())) < 5 from rw where v = 'prompt'");
     EXPECT_EQ(skew, QStringList{"1"});
+}
+
+namespace {
+// A file system of its own for the queue, small enough to fill: a 1 MiB tmpfs.
+class SmallDisk {
+public:
+    SmallDisk() {
+        m_ok = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=1m", "tmpfs", m_dir.path()}) == 0;
+    }
+    ~SmallDisk() {
+        if (m_ok) QProcess::execute("umount", {"-l", m_dir.path()});
+    }
+    bool Mounted() const { return m_ok; }
+    QString FilePath(const QString& name) const { return m_dir.filePath(name); }
+    // Takes all but `leave` bytes of the free space.
+    void Fill(qint64 leave) {
+        QFile f(FilePath("filler"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+        const QByteArray block(4096, 'x');
+        while (QStorageInfo(m_dir.path()).bytesAvailable() > leave && f.write(block) == block.size())
+            f.flush();
+    }
+    void Free() { QFile::remove(FilePath("filler")); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+QString pad(int i) {
+    return QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')) + QString(1500, QLatin1Char('p'));
+}
+} // namespace
+
+// The queue's disk fills up while the server answers, and while it does not: every
+// record still arrives once and in order. Held records are in memory under their own
+// identity, the state says so, and once there is room again they go into the file
+// with that identity, so a station restarted then still delivers them once.
+TEST_F(RecordWriter, AFullDiskLosesNoRecord) {
+    SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here (not root)";
+    ASSERT_TRUE(
+        RunSql("create table if not exists rwpad (id int auto_increment primary key, v varchar(8) not "
+               "null, pad text not null)"));
+    ASSERT_TRUE(RunSql("truncate table rwpad"));
+    const QString file = disk.FilePath("q.sqlite");
+    const auto record = [](int i) {
+        return QStringLiteral("insert into rwpad (v, pad) values ('%1', '%2')").arg(i).arg(pad(i));
+    };
+    QStringList expected;
+    {
+        // Up: each record goes at once, from memory when the file has no room for it.
+        TRecordWriter w;
+        w.Open(file);
+        EXPECT_TRUE(w.Queue().SpaceLow()) << "1 MiB is below the 64 MiB warning";
+        EXPECT_TRUE(w.StateText().contains("the disk is nearly full")) << w.StateText().toStdString();
+        EXPECT_TRUE(w.QueueTrouble());
+        w.AddTarget(Server().Settings(Schema()));
+        ASSERT_TRUE(WaitFor([&] { return w.IsUp(); }));
+        disk.Fill(64 << 10);
+        bool sawFull = false;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(w.Write(record(i), QDateTime::currentDateTime()));
+            sawFull = sawFull || w.StateText().contains("the disk is full");
+            expected << QString::number(i);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(sawFull);
+        EXPECT_TRUE(w.Queue().DiskFull());
+        ASSERT_TRUE(WaitFor([&] { return w.Waiting() == 0; }, std::chrono::seconds(20)))
+            << w.StateText().toStdString();
+        EXPECT_EQ(Rows("select v from rwpad order by id"), expected);
+        disk.Free();
+        w.Queue().Maintain();
+        EXPECT_FALSE(w.Queue().DiskFull()) << "room again";
+    }
+    ASSERT_TRUE(RunSql("truncate table rwpad"));
+    expected.clear();
+
+    // Away: the records wait in memory, and go into the file when it has room.
+    int port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    TMySqlSettings away = Server().Settings(Schema());
+    away.Host = "127.0.0.1";
+    away.Port = port;
+    QString heldId;
+    {
+        TRecordWriter w;
+        w.Open(file);
+        w.AddTarget(away);
+        for (int i = 0; i < 120; ++i) {
+            if (i == 10) disk.Fill(16 << 10);
+            ASSERT_TRUE(w.Write(record(i), QDateTime::currentDateTime()));
+            expected << QString::number(i);
+        }
+        ASSERT_TRUE(w.Queue().DiskFull());
+        ASSERT_GT(w.Queue().Held(), 0);
+        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 120);
+        EXPECT_TRUE(w.StateText().contains(
+            QStringLiteral("the disk is full: %1 records held in memory").arg(w.Queue().Held())))
+            << w.StateText().toStdString();
+        const QList<TQueuedRecord> last = w.Queue().Peek(w.DefaultTarget(), 200);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_EQ(last.first().QueueId, w.Queue().QueueId()) << "the file's records go first";
+
+        disk.Free();
+        w.Queue().Maintain();
+        EXPECT_FALSE(w.Queue().DiskFull());
+        EXPECT_EQ(w.Queue().Held(), 0);
+        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 120);
+        EXPECT_FALSE(w.StateText().contains("the disk is full")) << w.StateText().toStdString();
+        // The file now holds them under the identity they had in memory.
+        heldId = w.Queue().OtherIdentities(w.DefaultTarget()).value(0);
+        EXPECT_EQ(heldId.size(), 32);
+        EXPECT_NE(heldId, w.Queue().QueueId());
+    }
+    // Restarted on that file with the server back: each record once, in order.
+    TcpProxy proxy("127.0.0.1", Server().Port, port);
+    {
+        TRecordWriter w;
+        w.Open(file);
+        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 120);
+        w.AddTarget(away);
+        ASSERT_TRUE(
+            WaitFor([&] { return w.Queue().Waiting(TargetKey(away)) == 0; }, std::chrono::seconds(20)))
+            << w.StateText().toStdString();
+    }
+    EXPECT_EQ(Rows("select v from rwpad order by id"), expected);
+    EXPECT_EQ(Rows("select count(*) from vorn_delivered where queue_id = '" + heldId + "'"),
+              QStringList{"1"});
+}
+
+namespace {
+void overwrite(const QString& file, qint64 at, qint64 size) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    QByteArray junk(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char(0xA5 ^ (i * 7));
+    ASSERT_EQ(f.write(junk), size);
+}
+} // namespace
+
+// A queue file damaged while the station was away (a page overwritten, cut short, its
+// header garbled): it is set aside whole, what can be read of it is delivered once and
+// in order, the state says how many records were recovered and how many were not, and
+// new records go on at once.
+TEST_F(RecordWriter, ADamagedQueueIsSetAsideAndWhatCanBeReadGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        int fewest, most; // records recovered
+        bool allCounted;  // recovered + lost == every record
+    } cases[] = {
+        {"a page overwritten", [](const QString& f) { overwrite(f, 40 * 4096, 4096); }, 250, 299, true},
+        {"cut short", [](const QString& f) { QFile::resize(f, QFileInfo(f).size() / 2); }, 100, 200, false},
+        // The header is mended on a copy; the pages behind it are whole.
+        {"header garbled", [](const QString& f) { overwrite(f, 0, 100); }, 300, 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunSql("truncate table rw"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("q.sqlite");
+        int port = 0;
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        TMySqlSettings s = Server().Settings(Schema());
+        s.Host = "127.0.0.1";
+        s.Port = port;
+        {
+            TRecordWriter w;
+            w.Open(file);
+            w.AddTarget(s);
+            // Long enough that the records fill many pages.
+            for (int i = 0; i < 300; ++i)
+                w.Write(
+                    QStringLiteral("insert into rw (v, at) values ('%1', now()) /* %2 */").arg(i).arg(pad(i)),
+                    QDateTime::currentDateTime());
+        }
+        ASSERT_FALSE(QFile::exists(file + "-wal")) << "all in the file itself";
+        c.damage(file);
+
+        TcpProxy proxy("127.0.0.1", Server().Port, port);
+        TRecordWriter w;
+        w.Open(file);
+        const QString note = w.Queue().DamageNote();
+        EXPECT_TRUE(note.startsWith("the record queue was damaged: ")) << note.toStdString();
+        EXPECT_TRUE(w.StateText().contains(note));
+        EXPECT_TRUE(w.QueueTrouble());
+        EXPECT_TRUE(w.Queue().IsOnDisk()) << "a new file, not memory";
+        const QStringList aside = QDir(dir.path()).entryList({"q.sqlite.damaged-*"});
+        EXPECT_FALSE(aside.isEmpty()) << "the damaged file is kept";
+        const int recovered = w.Waiting();
+        EXPECT_GE(recovered, c.fewest);
+        EXPECT_LE(recovered, c.most);
+        if (c.allCounted) {
+            const QString count = recovered == 300 ? QStringLiteral("300 records recovered, none lost")
+                                                   : QStringLiteral("%1 records recovered, %2 could not be")
+                                                         .arg(recovered)
+                                                         .arg(300 - recovered);
+            EXPECT_TRUE(note.contains(count)) << note.toStdString();
+        }
+        w.AddTarget(s);
+        w.Write("insert into rw (v) values ('new')", QDateTime::currentDateTime());
+        ASSERT_TRUE(WaitFor([&] { return w.Waiting() == 0; }, std::chrono::seconds(20)))
+            << w.StateText().toStdString();
+        const QStringList got = Rows("select v from rw order by id");
+        ASSERT_EQ(got.size(), recovered + 1);
+        EXPECT_EQ(got.last(), "new");
+        // What was recovered arrives in order, each once.
+        for (int i = 1; i + 1 < got.size(); ++i)
+            EXPECT_LT(got.at(i - 1).toInt(), got.at(i).toInt());
+    }
 }
