@@ -16,6 +16,7 @@
 #include "data/uDbfServ.h"
 #include "data/uExpress.h"
 #include "data/uRecWriter.h"
+#include "data/uTimerRead.h"
 #include "labels/uLabelState.h"
 #include "labels/uPrint.h"
 #include "records/fSafety.h"
@@ -184,7 +185,7 @@ bool TStation::Start(QString* why) {
     }
     // Records wait in their file whenever the server cannot take them.
     m_records = std::make_unique<TRecordWriter>();
-    m_records->Open(m_env.RecordsFile);
+    m_records->Open(m_env.RecordsFile, qint64(std::max(0, Shared().Setup.QueueSpaceWarnMB)) << 20);
     m_records->AddTarget(Cbase()->Settings());
     // Flavour batch records of an earlier run still waiting go to their own server.
     if (Profile().HasFlavourBatching()) {
@@ -507,13 +508,15 @@ void TStation::Timer1Timer() {
 
 void TStation::timerNotificationTimer() {
     timerNotification->stop();
-    TNotifyMsg msg;
-    msg.Machine = Shared().Setup.MachineNo;
-    if (msg.NotificationPending()) {
-        // Lit and dark in turn: a blink of four seconds while the message waits.
-        display().SetLampVisible(!LampOn);
-        LampOn = !LampOn;
-    }
+    // Read without waiting: the lamp follows when the answer comes.
+    if (TTimerReader* reads = timerReads())
+        reads->Read(TNotifyMsg::PendingQuery(Shared().Setup.MachineNo),
+                    [this](const TTimerReader::TRow& row) {
+                        if (!TNotifyMsg::PendingIn(row)) return;
+                        // Lit and dark in turn: a blink of four seconds while the message waits.
+                        display().SetLampVisible(!LampOn);
+                        LampOn = !LampOn;
+                    });
     NotifyTicks += 1;
     const TMachineProfile profile = Profile();
     if (profile.PollsGlAck() && NotifyTicks % 6 == 0) CheckGlAck();
@@ -521,10 +524,23 @@ void TStation::timerNotificationTimer() {
     // The link of the machine the station started as, until it starts again.
     if (m_plc && NotifyTicks % 3 == 0) PollPlc();
     if (NotifyTicks > 30) {
-        display().SetQaVisible(QcReleased());
-        NotifyTicks = 0;
+        // The notification's read may still wait: then the release is read next tick.
+        TTimerReader* reads = timerReads();
+        if (reads && reads->Read(QcReleaseQuery(), [](const TTimerReader::TRow& row) {
+                display().SetQaVisible(QcReleasedIn(row));
+            }))
+            NotifyTicks = 0;
     }
     if (!m_closing) timerNotification->start();
+}
+
+TTimerReader* TStation::timerReads() {
+    TCbase* db = Cbase();
+    if (!db) return nullptr;
+    // Follows the shared connection (the flavour screen moves it to the central server).
+    if (!m_timerReads || TargetKey(m_timerReads->Settings()) != TargetKey(db->Settings()))
+        m_timerReads = std::make_unique<TTimerReader>(db->Settings());
+    return m_timerReads.get();
 }
 
 void TStation::PollPlc() {
@@ -616,7 +632,8 @@ QList<TLinkState> TStation::Links() const {
     // The database and the records waiting for it.
     if (m_records) {
         // Records wait while the first connection is made: nothing is wrong yet.
-        const bool ok = (m_records->IsUp() && m_records->Waiting() == 0) || m_records->IsConnecting();
+        const bool ok = ((m_records->IsUp() && m_records->Waiting() == 0) || m_records->IsConnecting()) &&
+                        !m_records->QueueTrouble();
         QString text = m_records->StateText();
         text.remove(QStringLiteral("Database: "));
         if (!m_records->IsUp() && !m_records->IsConnecting())

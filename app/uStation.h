@@ -19,6 +19,7 @@
 class TCbase;
 class TComPort;
 class TRecordWriter;
+class TTimerReader;
 class TScaleLink;
 class TdbfServ;
 class TLabeller;
@@ -147,6 +148,9 @@ private:
     TStationEnv m_env;
     std::unique_ptr<TCbase> m_cbase;
     std::unique_ptr<TRecordWriter> m_records;
+    // The timers' reads, on a connection of their own (to the server Cbase is on).
+    std::unique_ptr<TTimerReader> m_timerReads;
+    TTimerReader* timerReads();
     std::unique_ptr<TdbfServ> m_dbf;
     std::unique_ptr<TplcServ> m_plc;
     TLabeller* m_labeller;

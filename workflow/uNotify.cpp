@@ -28,8 +28,15 @@ void TNotifyMsg::LoadNotification() {
 
 bool TNotifyMsg::NotificationPending() const {
     TSQLStatement st(Cbase());
-    return st.Execute(QStringLiteral("SELECT notif_flag FROM notifmsg WHERE machine=%1").arg(Machine)) &&
-           st.FieldAsInteger(QStringLiteral("NOTIF_FLAG")) != 0;
+    return st.Execute(PendingQuery(Machine)) && st.FieldAsInteger(QStringLiteral("NOTIF_FLAG")) != 0;
+}
+
+QString TNotifyMsg::PendingQuery(int machine) {
+    return QStringLiteral("SELECT notif_flag FROM notifmsg WHERE machine=%1").arg(machine);
+}
+
+bool TNotifyMsg::PendingIn(const QHash<QString, QString>& row) {
+    return row.value(QStringLiteral("NOTIF_FLAG")).toInt() != 0;
 }
 
 void TNotifyMsg::ClearNotification() const {

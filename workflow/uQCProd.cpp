@@ -94,6 +94,15 @@ bool QcReleased() {
     return qc.Released || Workflow().QcReleasedThisSession;
 }
 
+QString QcReleaseQuery() {
+    return QStringLiteral("SELECT `release` from qc_prod where machine_no = %1")
+        .arg(rowMachine(Shared().Setup.MachineNo));
+}
+
+bool QcReleasedIn(const QHash<QString, QString>& row) {
+    return row.value(QStringLiteral("RELEASE")).toInt() > 0 || Workflow().QcReleasedThisSession;
+}
+
 bool QcAuthorised() {
     const TQCProd qc(Shared().Setup.MachineNo);
     if (qc.Released || Workflow().QcReleasedThisSession) return true;

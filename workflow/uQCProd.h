@@ -35,6 +35,9 @@ public:
 bool QcAuthorised();
 // The same without a message (the main window's "QA" label).
 bool QcReleased();
+// The same as a query and its answer, for a reader that does not wait.
+QString QcReleaseQuery();
+bool QcReleasedIn(const QHash<QString, QString>& row);
 // A bag tare was accepted: the machine's QC record is written whole for the new run
 // (release 0) and the session counts as released.
 void QcReleaseAtBagTare(double tare);

@@ -7,9 +7,11 @@
 #include "ScriptedDialogs.h"
 #include "ScriptedPrompter.h"
 #include "Station.h"
+#include "StationFiles.h"
 #include "TestEnv.h"
 #include "scaleframes.h"
 
+#include "app/uStation.h"
 #include "base/uComPort.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
@@ -19,8 +21,12 @@
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -124,4 +130,65 @@ TEST(Outage, EveryBagIsRecordedOnceThroughStopKillAndFreeze) {
     EXPECT_EQ(writer.SetAsideCount(), 0);
     SetRecordWriter(nullptr);
     SetCbase(nullptr);
+}
+
+// The station's own timers while its database is frozen (SIGSTOP) for 10 s: the window
+// thread never waits on it. A timer every 5 ms measures the longest gap of the event
+// loop; the notification's and the QC release's reads go over a connection that does
+// not wait, so it stays far below the second a frozen read used to take.
+TEST(Outage, TheWindowNeverWaitsOnAFrozenDatabase) {
+    PrivateDbServer server(BinaryDir() + "/test-db-freeze", PrivateDbPort(8));
+    ASSERT_TRUE(server.Start());
+    const QString schema = "vorn_freeze";
+    QFile demo(SourceDir() + "/db/demo.sql");
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(server.Server().Load(schema, {SourceDir() + "/db/schema.sql"}));
+    ASSERT_TRUE(server.Server().Run({schema}, demo.readAll()));
+    // A message waits for machine 5: its lamp blinks on every answer.
+    ASSERT_TRUE(server.Server().Run(
+        {schema}, "replace into notifmsg (machine, msgtext, notif_flag) values (5, 'Check the seals', 1)"));
+
+    Shared().reset();
+    StationFiles files;
+    QTemporaryDir labels;
+    ASSERT_TRUE(files.WriteConnection(server.Server().Settings(schema)));
+    TIniFile ini = files.Settings();
+    ini.WriteInteger("Setup", "Machine", 5);
+    ini.WriteInteger("Scale Settings", "update", 1);
+    ini.WriteInteger("Scale Settings", "Port", 0);
+    ini.WriteInteger("Setup", "Labeller", 2);
+    ini.WriteBool("Setup", "WebSafetyCheck", false);
+    ini.WriteString("Setup", "Path", labels.path());
+    ScriptedPrompter prompts;
+    prompts.AllowAny();
+    auto station = std::make_unique<TStation>(files.Env());
+    ASSERT_TRUE(station->Start());
+
+    int blinks = 0;
+    QObject::connect(&StationDisplay(), &TStationDisplay::lampVisibleChanged, station.get(),
+                     [&] { ++blinks; });
+    const auto runFor = [](int ms) { WaitFor([] { return false; }, std::chrono::milliseconds(ms)); };
+    runFor(4500);
+    EXPECT_GT(blinks, 0) << "the lamp follows the message while the server answers";
+
+    qint64 longest = 0;
+    QElapsedTimer gap;
+    QTimer beat;
+    beat.setInterval(5);
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    ASSERT_TRUE(server.Freeze());
+    gap.start();
+    beat.start();
+    runFor(10000);
+    beat.stop();
+    ASSERT_TRUE(server.Thaw());
+    std::printf("longest stall of the event loop during a 10 s freeze: %lld ms\n", (long long)longest);
+    // Far below the second a read that waited took; a loaded test machine adds its own.
+    EXPECT_LT(longest, 250);
+
+    const int before = blinks;
+    runFor(6000);
+    EXPECT_GT(blinks, before) << "the reads come back with the server";
+    station.reset();
+    Shared().reset();
 }
