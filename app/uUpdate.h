@@ -11,17 +11,27 @@
 #include <optional>
 
 struct TUpdate {
-    QString Program;  // the new program in the update folder
-    QString Version;  // as its signature file names it (empty when that is unreadable)
-    QByteArray Bytes; // the program as checked, when verified
+    QString Program; // the new program in the update folder
+    QString Version; // as its signature file names it (empty when that is unreadable)
+    // The copy of the program whose signature was checked, beside the running program:
+    // these bytes, and no later state of the folder's file, are what is installed.
+    QString Staged;
     bool Verified = false;
-    QString Why; // when not verified: what is wrong, for the operator and the log
+    bool NotNewer = false; // its version is not newer than the running one's
+    QString Why;           // when not verified: what is wrong, for the operator and the log
 };
 
 // The program of that name in the folder with its signature checked against the
-// site's public key (32 bytes); none when the folder holds no such program.
+// site's public key (32 bytes); none when the folder holds no such program. The file
+// is opened once (never through a link, never waiting on a pipe), checked as opened,
+// copied to `staging` when given and the signature checked over that copy (else over
+// the opened file itself), mapped, not read into memory. A file unchanged since the
+// last look (its inode, size and times, and its signature file's) is not checked again.
+// With `runningVersion`, a program whose signature file names no newer version is
+// left alone (NotNewer).
 std::optional<TUpdate> FindUpdate(const QString& folder, const QString& programName,
-                                  const QByteArray& publicKey);
+                                  const QByteArray& publicKey, const QString& staging = QString(),
+                                  const QString& runningVersion = QString());
 
 // Versions as the plant compares them: each number padded to four digits, the texts
 // compared. True when `candidate` is newer than `running`.
@@ -39,5 +49,5 @@ constexpr qint64 kMaxSignatureBytes = 4096;
 // a rename over it), keeping the old program as target + ".old"; the target is never
 // half written. False, with the reason, when it could not; the old program stays.
 bool InstallUpdate(const QString& source, const QString& target, QString* why);
-// The same with the program's bytes (those that were checked).
-bool InstallUpdate(const QByteArray& program, const QString& target, QString* why);
+// The staged copy of a verified update, renamed over the target (kept as ".old").
+bool InstallStaged(const TUpdate& update, const QString& target, QString* why);

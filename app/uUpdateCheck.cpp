@@ -12,11 +12,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 TUpdateCheck CheckForUpdate(const QString& path, const QString& runningProgram, const QString& runningVersion,
                             const QByteArray& publicKey) {
     const QString folder = QDir(path).filePath(QStringLiteral("UpdatVorn"));
-    const std::optional<TUpdate> update = FindUpdate(folder, QFileInfo(runningProgram).fileName(), publicKey);
+    // The checked copy waits beside the running program: those bytes are installed.
+    const std::optional<TUpdate> update = FindUpdate(folder, QFileInfo(runningProgram).fileName(), publicKey,
+                                                     runningProgram + QStringLiteral(".new"), runningVersion);
     if (!update) return TUpdateCheck::GoOn;
     // A program that says it is no newer is nothing to install, signed or not.
-    if (!update->Version.isEmpty() && !IsNewerVersion(runningVersion, update->Version))
-        return TUpdateCheck::GoOn;
+    if (update->NotNewer) return TUpdateCheck::GoOn;
     if (!update->Verified) {
         ShowMessageBox(
             QStringLiteral("The program in %1 was not installed: %2.\r\n\r\nThis station goes on with "
@@ -29,7 +30,7 @@ TUpdateCheck CheckForUpdate(const QString& path, const QString& runningProgram, 
                        TMsgKind::Confirmation, TMsgButtons::Yes) != TMsgResult::Yes)
         return TUpdateCheck::GoOn;
     QString why;
-    if (!InstallUpdate(update->Bytes, runningProgram, &why)) {
+    if (!InstallStaged(*update, runningProgram, &why)) {
         qCWarning(lcUpdate) << "update" << update->Program << "could not be installed:" << why;
         ShowMessageBox(
             QStringLiteral("The new version could not be installed: %1.\r\n\r\nThis station goes on "

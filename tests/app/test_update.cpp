@@ -7,14 +7,18 @@
 #include "app/uUpdate.h"
 #include "app/uUpdateCheck.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sodium.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 struct KeyPair {
@@ -198,4 +202,66 @@ TEST(Update, APipeInTheUpdateFolderIsNotRead) {
     const auto v = FindUpdate(dir.path(), "other", site.Public);
     ASSERT_TRUE(v);
     EXPECT_FALSE(v->Verified);
+}
+
+// The update folder is writable by more people than the station's program: what is
+// there is opened once, judged as opened, and never followed or waited on. A file
+// unchanged since the last login is not checked again; the checked copy is what goes in.
+TEST(Update, TheFolderIsOpenedOnceAndCheckedOnlyWhenItChanged) {
+    const KeyPair site;
+    QTemporaryDir dir, bin;
+    const QByteArray program = "#!/bin/sh\necho signed\n";
+    const QString staging = bin.filePath("vorn.new");
+    ASSERT_TRUE(write(dir.filePath("real"), program));
+    ASSERT_TRUE(write(dir.filePath("vorn.sig"), SignUpdate(program, "7.0", site.Secret)));
+
+    // A link to a signed program, a program far over the bound (sparse: nothing read),
+    // a pipe: each refused at once.
+    ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("vorn")));
+    auto u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->Verified);
+    EXPECT_EQ(u->Why, "it is not a program file");
+    EXPECT_FALSE(QFile::exists(staging));
+    ASSERT_TRUE(QFile::remove(dir.filePath("vorn")));
+    {
+        QFile big(dir.filePath("vorn"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(kMaxProgramBytes + 1));
+    }
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->Why, "it is not a program file");
+    ASSERT_TRUE(QFile::remove(dir.filePath("vorn")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("vorn")).constData(), 0600), 0);
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->Why, "it is not a program file");
+    ASSERT_TRUE(QFile::remove(dir.filePath("vorn")));
+
+    // Signed: checked over its copy beside the running program.
+    ASSERT_TRUE(QFile::copy(dir.filePath("real"), dir.filePath("vorn")));
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u);
+    ASSERT_TRUE(u->Verified) << u->Why.toStdString();
+    EXPECT_EQ(u->Staged, staging);
+    EXPECT_EQ(read(staging), program);
+    const QDateTime copied = QFileInfo(staging).lastModified();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Unchanged: the verdict stands, the copy is not made again.
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u && u->Verified);
+    EXPECT_EQ(QFileInfo(staging).lastModified(), copied) << "not copied nor checked again";
+    // Changed in the folder: checked again, and refused.
+    ASSERT_TRUE(write(dir.filePath("vorn"), program + "rm -rf /\n"));
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging);
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->Verified);
+    EXPECT_FALSE(QFile::exists(staging)) << "no unsigned copy is left beside the program";
+    // A version no newer than the running one is not even opened.
+    ASSERT_TRUE(QFile::remove(dir.filePath("vorn")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("vorn")).constData(), 0600), 0);
+    u = FindUpdate(dir.path(), "vorn", site.Public, staging, "7.0");
+    ASSERT_TRUE(u);
+    EXPECT_TRUE(u->NotNewer);
 }
