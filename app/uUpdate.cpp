@@ -146,8 +146,24 @@ bool copyOut(int from, qint64 size, const QString& to, QString* why) {
         return false;
     }
     off_t at = 0;
+    bool kernelCopy = true;
+    QByteArray buffer;
     while (at < size) {
-        const ssize_t n = ::copy_file_range(from, &at, out.Fd, nullptr, size_t(size - at), 0);
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(from, &at, out.Fd, nullptr, size_t(size - at), 0);
+            // Between file systems of different kinds (the plant's share and a local
+            // disk) the kernel may not copy: the bytes then pass through here.
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                kernelCopy = false;
+                continue;
+            }
+        } else {
+            if (buffer.isEmpty()) buffer.resize(1 << 20);
+            n = ::pread(from, buffer.data(), size_t(std::min<qint64>(buffer.size(), size - at)), at);
+            if (n > 0 && ::write(out.Fd, buffer.constData(), size_t(n)) != n) n = -1;
+            if (n > 0) at += n;
+        }
         if (n <= 0) {
             *why = n == 0 ? QStringLiteral("the program was cut short")
                           : QString::fromLocal8Bit(std::strerror(errno));
@@ -247,20 +263,30 @@ std::optional<TUpdate> FindUpdate(const QString& folder, const QString& programN
     }
     if (!verifyMapped(checkFd, size, QByteArrayLiteral("vorn update\n") + u.Version.toUtf8() + '\n', sig,
                       publicKey)) {
-        looks().remove(u.Program);
-        return refuse(QStringLiteral("it is not signed with this site's key"));
+        refuse(QStringLiteral("it is not signed with this site's key"));
+        // Refused until it changes: an unsigned program is not copied and hashed again
+        // at every login.
+        looks().insert(u.Program, TLook{files, QString(), u});
+        return u;
     }
     u.Verified = true;
-    TLook look{files, QString(), u};
     struct stat st;
-    if (!staging.isEmpty() && ::fstat(staged.Fd, &st) == 0) look.Staged = identity(st);
-    looks().insert(u.Program, look);
+    if (!staging.isEmpty() && ::fstat(staged.Fd, &st) == 0) u.StagedId = identity(st);
+    looks().insert(u.Program, TLook{files, u.StagedId, u});
     return u;
 }
 
 bool InstallStaged(const TUpdate& update, const QString& target, QString* why) {
     if (!update.Verified || update.Staged.isEmpty()) {
         if (why) *why = QStringLiteral("no checked copy of the program");
+        return false;
+    }
+    // The copy checked is the one renamed: nothing may have changed it meanwhile.
+    struct stat st;
+    if (::lstat(QFile::encodeName(update.Staged).constData(), &st) != 0 || identity(st) != update.StagedId) {
+        if (why) *why = QStringLiteral("its checked copy %1 changed after the check").arg(update.Staged);
+        QFile::remove(update.Staged);
+        looks().remove(update.Program);
         return false;
     }
     QFile::setPermissions(update.Staged, QFile::permissions(target) | QFile::ExeOwner | QFile::ReadOwner);

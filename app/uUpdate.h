@@ -16,6 +16,7 @@ struct TUpdate {
     // The copy of the program whose signature was checked, beside the running program:
     // these bytes, and no later state of the folder's file, are what is installed.
     QString Staged;
+    QString StagedId; // the copy as it was checked (device, inode, size, times)
     bool Verified = false;
     bool NotNewer = false; // its version is not newer than the running one's
     QString Why;           // when not verified: what is wrong, for the operator and the log

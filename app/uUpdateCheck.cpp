@@ -4,6 +4,7 @@
 #include "base/uPrompts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -13,11 +14,15 @@ TUpdateCheck CheckForUpdate(const QString& path, const QString& runningProgram, 
                             const QByteArray& publicKey) {
     const QString folder = QDir(path).filePath(QStringLiteral("UpdatVorn"));
     // The checked copy waits beside the running program: those bytes are installed.
-    const std::optional<TUpdate> update = FindUpdate(folder, QFileInfo(runningProgram).fileName(), publicKey,
-                                                     runningProgram + QStringLiteral(".new"), runningVersion);
-    if (!update) return TUpdateCheck::GoOn;
-    // A program that says it is no newer is nothing to install, signed or not.
-    if (update->NotNewer) return TUpdateCheck::GoOn;
+    const QString staging = runningProgram + QStringLiteral(".new");
+    const std::optional<TUpdate> update =
+        FindUpdate(folder, QFileInfo(runningProgram).fileName(), publicKey, staging, runningVersion);
+    // A program that says it is no newer is nothing to install, signed or not; a copy
+    // of one checked before is not kept.
+    if (!update || update->NotNewer) {
+        QFile::remove(staging);
+        return TUpdateCheck::GoOn;
+    }
     if (!update->Verified) {
         ShowMessageBox(
             QStringLiteral("The program in %1 was not installed: %2.\r\n\r\nThis station goes on with "

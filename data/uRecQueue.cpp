@@ -53,10 +53,6 @@ void bindText(sqlite3_stmt* st, int i, const QByteArray& t) {
     sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
-void bindBlob(sqlite3_stmt* st, int i, const QByteArray& b) {
-    sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-}
-
 // One row of `pending` as it is stored.
 struct TRow {
     qint64 Seq = 0;
@@ -331,6 +327,7 @@ bool TRecordQueue::openStore(TStore& s, const QByteArray& name, bool quickCheck)
     }
     if (!ok) {
         const int rc = s.LastRc;
+        sqlite3_db_config(s.Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         closeStore(s);
         s.LastRc = rc;
     }
@@ -343,6 +340,8 @@ bool TRecordQueue::Open(const QString& fileName) {
     m_heldCount = 0;
     m_struck.clear();
     m_struckRows.clear();
+    m_formerIds.clear();
+    m_heldAside = 0;
     m_damageNote.clear();
     m_fileName = fileName;
     m_error.clear();
@@ -391,16 +390,17 @@ void TRecordQueue::recover(const char* what) {
     m_recovering = true;
     const int waitingBefore = Waiting() - m_heldCount;
     qCCritical(lcDb) << "the record queue" << m_fileName << "is damaged (found" << what << "):" << m_error;
+    // The damaged file is kept whole, log and all, for the plant's IT to look at: not
+    // even the usual checkpoint on closing is made into it.
+    if (m_file->Db) sqlite3_db_config(m_file->Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     closeStore(*m_file);
-    // The damaged file is kept whole, log and all, for the plant's IT to look at.
-    const QString aside =
-        m_fileName + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    const QString aside = m_fileName + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     bool moved = QFile::rename(m_fileName, aside);
     for (const char* ext : {"-wal", "-shm"})
         if (QFile::exists(m_fileName + ext)) QFile::rename(m_fileName + ext, aside + ext);
     QList<TRow> rows;
     QList<TSetAsideRecord> asideRows;
-    QStringList asideErrors;
     int unread = -1;
     QString id;
     qint64 lastSeq = 0;
@@ -438,73 +438,82 @@ void TRecordQueue::recover(const char* what) {
         qCCritical(lcDb) << "the damaged record queue cannot be moved aside; a new one is made in memory";
     }
     // Only a plain identity of ours is taken back; anything else is not to be trusted.
+    // The file's own rows are of the identity this run knows, when it knows one.
     static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    const QString own = !m_queueId.isEmpty() ? m_queueId : hex32.match(id).hasMatch() ? id : QString();
+    int unusable = 0;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        if (!rows.at(i).QueueId.isNull() && !hex32.match(rows.at(i).QueueId).hasMatch()) {
+            rows.removeAt(i);
+            ++unusable;
+        }
     m_onDisk = moved && openFile(m_fileName);
     if (!m_onDisk) openStore(*m_file, ":memory:", false);
     m_queueId.clear();
-    if (hex32.match(id).hasMatch()) {
-        m_queueId = id;
+    if (own.isEmpty()) {
+        NewIdentity();
+    } else {
+        m_queueId = own;
         m_file->Exec(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('queue_id', '%1')")
-                         .arg(id)
+                         .arg(own)
                          .toUtf8()
                          .constData());
-    } else {
-        NewIdentity();
     }
-    m_file->Exec("BEGIN");
+    bool stored = m_file->Exec("BEGIN");
     for (const TRow& r : rows) {
         lastSeq = std::max(lastSeq, r.Seq);
-        m_file->Run(
-            QByteArray("INSERT INTO pending (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            [&](sqlite3_stmt* st) {
-                sqlite3_bind_int64(st, 1, r.Seq);
-                bindText(st, 2, r.Target.toUtf8());
-                sqlite3_bind_int64(st, 3, r.AtMs);
-                bindBlob(st, 4, r.Sql);
-                bindBlob(st, 5, r.EventSql);
-                if (!r.KeyTable.isNull()) {
-                    bindText(st, 6, r.KeyTable.toUtf8());
-                    bindBlob(st, 7, r.PairSql);
-                }
-                if (!r.QueueId.isNull()) {
-                    bindText(st, 8, r.QueueId.toUtf8());
-                    sqlite3_bind_int64(st, 9, r.Num);
-                }
-            },
-            [](sqlite3_stmt*) {});
+        if (!stored) continue;
+        const TQueuedRecord q{r.QueueId.isNull() ? r.Seq : r.Num,
+                              r.Target,
+                              r.AtMs,
+                              r.Sql,
+                              r.EventSql,
+                              r.KeyTable,
+                              r.PairSql,
+                              r.QueueId.isNull() ? m_queueId : r.QueueId};
+        stored = addTo(*m_file, q, r.QueueId.isNull(), r.Seq);
     }
     for (const TSetAsideRecord& a : asideRows) {
         lastSeq = std::max(lastSeq, a.Seq);
-        m_file->Run(
-            "INSERT OR REPLACE INTO set_aside (seq, target, at_ms, sql, error, set_aside_at) VALUES (?, ?, "
-            "?, ?, "
-            "?, ?)",
-            [&](sqlite3_stmt* st) {
-                sqlite3_bind_int64(st, 1, a.Seq);
-                bindText(st, 2, a.Target.toUtf8());
-                sqlite3_bind_int64(st, 3, a.AtMs);
-                bindBlob(st, 4, a.Sql);
-                bindText(st, 5, a.Error.toUtf8());
-                bindText(st, 6, QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
-            },
-            [](sqlite3_stmt*) {});
+        if (stored) stored = insertAside(*m_file, a);
     }
     // The new file goes on numbering after every number the old one is known to have
     // given out, so none is given twice.
-    if (lastSeq > 0)
-        m_file->Exec(
-            QStringLiteral("INSERT OR REPLACE INTO sqlite_sequence (name, seq) VALUES ('pending', %1)")
-                .arg(lastSeq)
-                .toUtf8()
-                .constData());
-    m_file->Exec("COMMIT");
+    if (stored && lastSeq > 0) {
+        const QByteArray n = QByteArray::number(lastSeq);
+        stored = m_file->Exec("UPDATE sqlite_sequence SET seq = " + n + " WHERE name = 'pending'") &&
+                 (sqlite3_changes(m_file->Db) > 0 ||
+                  m_file->Exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('pending', " + n + ")"));
+    }
+    stored = stored && m_file->Exec("COMMIT");
     m_nextSeq = std::max(m_nextSeq, lastSeq + 1);
-    // Recovered rows are all there is now; what was struck off before is gone with them.
-    m_struck.clear();
-    m_struckRows.clear();
+    int recovered = int(rows.size());
+    if (!stored) {
+        // The new file cannot take them either (its disk full): they are held in memory
+        // under the identities and numbers they had.
+        const int rc = m_file->LastRc;
+        m_file->Exec("ROLLBACK");
+        qCCritical(lcDb) << "the recovered records cannot be written to" << m_fileName << ":" << m_error
+                         << "- they are held in memory";
+        hold(rc);
+        for (const TRow& r : rows) {
+            const TQueuedRecord q{r.QueueId.isNull() ? r.Seq : r.Num,
+                                  r.Target,
+                                  r.AtMs,
+                                  r.Sql,
+                                  r.EventSql,
+                                  r.KeyTable,
+                                  r.PairSql,
+                                  r.QueueId.isNull() ? m_queueId : r.QueueId};
+            if (!ensureHeld() || !addTo(*m_held, q, false)) --recovered;
+        }
+        for (const TSetAsideRecord& a : asideRows)
+            if (ensureHeld() && insertAside(*m_held, a)) ++m_heldAside;
+    }
     recount();
-    const int recovered = int(rows.size());
-    int lost = unread;
+    // Records delivered before the damage and not struck off yet stay known as such.
+    retryStrikes();
+    int lost = unread < 0 ? -1 : unread + unusable;
     if (waitingBefore > 0) lost = std::max(0, waitingBefore - recovered);
     m_damageNote = QStringLiteral("the record queue was damaged: %1 record%2 recovered, %3; the damaged file "
                                   "is kept as %4")
@@ -520,6 +529,9 @@ void TRecordQueue::recover(const char* what) {
 
 void TRecordQueue::NewIdentity() {
     const QString previous = m_queueId;
+    // A batch under the old identity may still be on its way: its records are the
+    // same rows, and are struck off as the file's own when it is in.
+    if (!previous.isEmpty()) m_formerIds.insert(previous);
     m_queueId = newQueueId();
     // The id is hex from our own generator: nothing in it needs quoting.
     m_file->Exec(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('queue_id', '%1')")
@@ -552,14 +564,16 @@ void TRecordQueue::recount() {
         [&](sqlite3_stmt* st) { m_setAside = sqlite3_column_int(st, 0); });
 }
 
-bool TRecordQueue::addTo(TStore& s, TQueuedRecord& r, bool own) {
+bool TRecordQueue::addTo(TStore& s, const TQueuedRecord& r, bool own, qint64 place) {
     if (!s.Add) return false;
     const QByteArray t = r.Target.toUtf8();
     sqlite3_stmt* st = s.Add;
     if (own)
-        sqlite3_bind_int64(st, 1, r.Seq);
+        sqlite3_bind_int64(st, 1, place > 0 ? place : r.Seq);
+    else if (place > 0)
+        sqlite3_bind_int64(st, 1, place); // its place in the file; its number is its identity's
     else
-        sqlite3_bind_null(st, 1); // its place in the file; its number is its identity's
+        sqlite3_bind_null(st, 1);
     sqlite3_bind_text(st, 2, t.constData(), int(t.size()), SQLITE_STATIC);
     sqlite3_bind_int64(st, 3, r.AtMs);
     sqlite3_bind_blob(st, 4, r.Sql.constData(), int(r.Sql.size()), SQLITE_STATIC);
@@ -577,6 +591,41 @@ bool TRecordQueue::addTo(TStore& s, TQueuedRecord& r, bool own) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (s.LastRc == SQLITE_DONE) return true;
+    m_error = QString::fromUtf8(sqlite3_errmsg(s.Db));
+    return false;
+}
+
+bool TRecordQueue::ensureHeld() {
+    if (m_held->Db) return true;
+    if (!openStore(*m_held, ":memory:", false)) return false;
+    m_heldId = newQueueId();
+    m_heldNextSeq = 1;
+    return true;
+}
+
+void TRecordQueue::hold(int rc) {
+    m_holding = true;
+    m_holdWhy = (rc & 0xff) == SQLITE_FULL
+                    ? QStringLiteral("the disk is full")
+                    : QStringLiteral("the queue file cannot be written (%1)").arg(m_error);
+}
+
+bool TRecordQueue::insertAside(TStore& s, const TSetAsideRecord& a) {
+    const QByteArray t = a.Target.toUtf8(), e = a.Error.toUtf8(),
+                     when = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+    const int rc = s.Run(
+        "INSERT OR REPLACE INTO set_aside (seq, target, at_ms, sql, error, set_aside_at) VALUES (?, ?, ?, ?, "
+        "?, ?)",
+        [&](sqlite3_stmt* st) {
+            sqlite3_bind_int64(st, 1, a.Seq);
+            sqlite3_bind_text(st, 2, t.constData(), int(t.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st, 3, a.AtMs);
+            sqlite3_bind_blob(st, 4, a.Sql.constData(), int(a.Sql.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 5, e.constData(), int(e.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 6, when.constData(), int(when.size()), SQLITE_STATIC);
+        },
+        [](sqlite3_stmt*) {});
+    if (rc == SQLITE_DONE) return true;
     m_error = QString::fromUtf8(sqlite3_errmsg(s.Db));
     return false;
 }
@@ -599,13 +648,9 @@ bool TRecordQueue::Add(TQueuedRecord& r) {
         // that they stay in order.
         qCCritical(lcDb) << "a record could not be queued in" << m_fileName << ":" << m_error
                          << "- records are held in memory until the file takes them again";
-        m_holding = true;
+        hold(m_file->LastRc);
     }
-    if (!m_held->Db) {
-        if (!openStore(*m_held, ":memory:", false)) return false;
-        m_heldId = newQueueId();
-        m_heldNextSeq = 1;
-    }
+    if (!ensureHeld()) return false;
     r.QueueId = m_heldId;
     r.Seq = m_heldNextSeq;
     if (!addTo(*m_held, r, false)) {
@@ -645,7 +690,7 @@ QList<TQueuedRecord> TRecordQueue::Peek(const QString& target, int limit) {
                     r.QueueId = text(s->Peek, 7);
                     r.Seq = sqlite3_column_int64(s->Peek, 8);
                 }
-                if (r.Seq <= struck.value(r.QueueId, 0)) continue; // delivered, not yet struck off
+                if (r.Seq <= struck.value(struckKey(r.QueueId), 0)) continue; // delivered, not yet struck off
                 // A batch is of one identity: its marker is.
                 if (!out.isEmpty() && r.QueueId != out.first().QueueId) break;
                 if (out.size() == limit) break;
@@ -667,7 +712,7 @@ bool TRecordQueue::removeIn(TStore& s, const QString& target, const QString& que
                             bool upTo, int* removed) {
     *removed = 0;
     if (!s.Db) return true;
-    const bool own = &s == m_file.get() && queueId == m_queueId;
+    const bool own = &s == m_file.get() && isOwn(queueId);
     const QByteArray sql = QByteArray("DELETE FROM pending WHERE target = ?1 AND ") +
                            (own ? "queue_id IS NULL AND seq" : "queue_id = ?2 AND num") +
                            (upTo ? " <= ?4" : " BETWEEN ?3 AND ?4");
@@ -701,19 +746,20 @@ void TRecordQueue::strike(const QString& target, const QString& queueId, qint64 
         // The file cannot take the change now (its disk full): the records are known
         // delivered here, skipped when sending, and struck off when it can.
         int rows = 0;
-        const bool own = queueId == m_queueId;
+        const bool own = isOwn(queueId);
         m_file->Run(
             QByteArray("SELECT count(*) FROM pending WHERE target = ?1 AND ") +
                 (own ? "queue_id IS NULL AND seq" : "queue_id = ?2 AND num") + " BETWEEN ?3 AND ?4",
             [&](sqlite3_stmt* st) {
                 bindText(st, 1, target.toUtf8());
                 if (!own) bindText(st, 2, queueId.toUtf8());
-                sqlite3_bind_int64(st, 3, upTo ? m_struck.value(target).value(queueId, 0) + 1 : from);
+                sqlite3_bind_int64(st, 3,
+                                   upTo ? m_struck.value(target).value(struckKey(queueId), 0) + 1 : from);
                 sqlite3_bind_int64(st, 4, to);
             },
             [&](sqlite3_stmt* st) { rows = sqlite3_column_int(st, 0); });
         qCWarning(lcDb) << "delivered records could not be struck off yet:" << m_error;
-        qint64& mark = m_struck[target][queueId];
+        qint64& mark = m_struck[target][struckKey(queueId)];
         if (to > mark) {
             mark = to;
             m_struckRows[target] += rows;
@@ -745,7 +791,8 @@ bool TRecordQueue::retryStrikes() {
     for (auto t = struck.constBegin(); t != struck.constEnd(); ++t)
         for (auto i = t.value().constBegin(); i != t.value().constEnd(); ++i) {
             int removed = 0;
-            if (!removeIn(*m_file, t.key(), i.key(), 0, i.value(), true, &removed)) return false;
+            const QString id = i.key().isEmpty() ? m_queueId : i.key();
+            if (!removeIn(*m_file, t.key(), id, 0, i.value(), true, &removed)) return false;
         }
     m_struck.clear();
     m_struckRows.clear();
@@ -767,25 +814,17 @@ void TRecordQueue::SetAside(const TQueuedRecord& r, const QString& error) {
     if (!m_file->Db) return;
     // The table is keyed by the file's own numbers: a record of another identity
     // takes one of those, never given to a record.
-    const qint64 seq = r.QueueId == m_queueId ? r.Seq : m_nextSeq++;
-    const QByteArray t = r.Target.toUtf8(), e = error.toUtf8(),
-                     when = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
-    const int rc = m_file->Run(
-        "INSERT OR REPLACE INTO set_aside (seq, target, at_ms, sql, error, set_aside_at) VALUES (?, ?, ?, ?, "
-        "?, ?)",
-        [&](sqlite3_stmt* st) {
-            sqlite3_bind_int64(st, 1, seq);
-            sqlite3_bind_text(st, 2, t.constData(), int(t.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(st, 3, r.AtMs);
-            sqlite3_bind_blob(st, 4, r.EventSql.constData(), int(r.EventSql.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 5, e.constData(), int(e.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 6, when.constData(), int(when.size()), SQLITE_STATIC);
-        },
-        [](sqlite3_stmt*) {});
-    if (rc != SQLITE_DONE)
-        qCWarning(lcDb) << "a refused record could not be set aside in the file:"
-                        << sqlite3_errmsg(m_file->Db)
-                        << "- it stays in the queue and is refused again at the next start";
+    const TSetAsideRecord a{isOwn(r.QueueId) ? r.Seq : m_nextSeq++, r.Target, r.AtMs, r.EventSql, error};
+    if (!insertAside(*m_file, a)) {
+        // Kept in memory until the file takes it: a refused record is still a record.
+        qCWarning(lcDb) << "a refused record cannot be set aside in" << m_fileName << ":" << m_error
+                        << "- it is kept in memory until it can";
+        if (!ensureHeld() || !insertAside(*m_held, a)) {
+            qCCritical(lcDb) << "a refused record stays in the queue:" << m_error;
+            return;
+        }
+        ++m_heldAside;
+    }
     Remove(r.Target, r.QueueId, r.Seq, r.Seq);
     ++m_setAside;
 }
@@ -806,13 +845,14 @@ QStringList TRecordQueue::Targets() const {
 
 QList<TSetAsideRecord> TRecordQueue::SetAsideRecords() const {
     QList<TSetAsideRecord> out;
-    if (!m_file->Db) return out;
-    m_file->Run(
-        "SELECT seq, target, at_ms, sql, error FROM set_aside ORDER BY seq", [](sqlite3_stmt*) {},
-        [&](sqlite3_stmt* st) {
-            out.append({sqlite3_column_int64(st, 0), text(st, 1), sqlite3_column_int64(st, 2), blob(st, 3),
-                        text(st, 4)});
-        });
+    for (TStore* s : {m_file.get(), m_held.get()})
+        if (s->Db)
+            s->Run(
+                "SELECT seq, target, at_ms, sql, error FROM set_aside ORDER BY seq", [](sqlite3_stmt*) {},
+                [&](sqlite3_stmt* st) {
+                    out.append({sqlite3_column_int64(st, 0), text(st, 1), sqlite3_column_int64(st, 2),
+                                blob(st, 3), text(st, 4)});
+                });
     return out;
 }
 
@@ -830,28 +870,42 @@ void TRecordQueue::checkSpace() {
 bool TRecordQueue::moveHeldIntoFile() {
     if (!m_file->Db || !m_held->Db) return false;
     QList<TRow> rows;
+    QList<TSetAsideRecord> aside;
     m_held->Run(
         QByteArray("SELECT ") + kColumns + " FROM pending ORDER BY seq", [](sqlite3_stmt*) {},
         [&](sqlite3_stmt* st) { rows.append(readRow(st)); });
+    m_held->Run(
+        "SELECT seq, target, at_ms, sql, error FROM set_aside", [](sqlite3_stmt*) {},
+        [&](sqlite3_stmt* st) {
+            aside.append({sqlite3_column_int64(st, 0), text(st, 1), sqlite3_column_int64(st, 2), blob(st, 3),
+                          text(st, 4)});
+        });
     if (!m_file->Exec("BEGIN IMMEDIATE")) return false;
+    qint64 next = m_nextSeq;
+    bool ok = true;
     for (const TRow& row : rows) {
-        TQueuedRecord r{row.Num,      row.Target,   row.AtMs,    row.Sql,
-                        row.EventSql, row.KeyTable, row.PairSql, row.QueueId};
-        if (!addTo(*m_file, r, false)) {
-            const int rc = m_file->LastRc;
-            m_file->Exec("ROLLBACK");
-            if (damaged(rc)) recover("moving held records into it");
-            return false;
-        }
+        const TQueuedRecord r{row.Num,      row.Target,   row.AtMs,    row.Sql,
+                              row.EventSql, row.KeyTable, row.PairSql, row.QueueId};
+        // The file's own records (held when a recovered file could not take them) go
+        // back to their own numbers; the others after every record the file has, in order.
+        ok = isOwn(row.QueueId) ? addTo(*m_file, r, true) : addTo(*m_file, r, false, next++);
+        if (!ok) break;
     }
-    if (!m_file->Exec("COMMIT")) {
+    for (const TSetAsideRecord& a : aside)
+        if (ok) ok = insertAside(*m_file, a);
+    if (!ok || !m_file->Exec("COMMIT")) {
+        const int rc = m_file->LastRc;
         m_file->Exec("ROLLBACK");
+        if (damaged(rc)) recover("moving held records into it");
         return false;
     }
+    m_nextSeq = next;
     m_held->Exec("DELETE FROM pending");
+    m_held->Exec("DELETE FROM set_aside");
     if (!rows.isEmpty())
         qCInfo(lcDb) << rows.size() << "records held in memory are in" << m_fileName << "again";
     m_heldCount = 0;
+    m_heldAside = 0;
     m_holding = false;
     return true;
 }
@@ -861,6 +915,6 @@ bool TRecordQueue::Maintain() {
     const int heldBefore = m_heldCount;
     checkSpace();
     retryStrikes();
-    if (m_holding) moveHeldIntoFile();
+    if (m_holding || m_heldAside > 0) moveHeldIntoFile();
     return wasLow != SpaceLow() || wasHolding != m_holding || heldBefore != m_heldCount;
 }

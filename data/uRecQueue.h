@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -18,6 +19,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// Delivery is strictly in order per target and identity: the server keeps only each
+// identity's highest delivered number (`vorn_delivered`), and every number at or below
+// it counts as delivered. A record is never sent before an older one of its identity.
 struct TQueuedRecord {
     qint64 Seq = 0;      // its number under its identity: increasing, never reused
     QString Target;      // the server it is meant for (TargetKey)
@@ -35,7 +39,7 @@ struct TQueuedRecord {
 };
 
 struct TSetAsideRecord {
-    qint64 Seq = 0;
+    qint64 Seq = 0; // one of the file's own numbers, whatever identity the record had
     QString Target;
     qint64 AtMs = 0;
     QByteArray Sql;
@@ -92,8 +96,10 @@ public:
 
     // Records in memory because the file's disk is full.
     int Held() const { return m_heldCount; }
-    // The file refused a record for want of room; records go to memory until there is.
+    // The file refused a record (for want of room, mostly); records go to memory until
+    // it takes them again. HoldReason() says why: "the disk is full".
     bool DiskFull() const { return m_holding; }
+    QString HoldReason() const { return m_holdWhy; }
     // Below this much free space on the queue's volume the state says so.
     void SetSpaceWarning(qint64 bytes) { m_warnBytes = bytes; }
     // Free space on the queue's volume at the last look (-1: not known).
@@ -114,7 +120,15 @@ private:
     void closeStore(TStore& s);
     bool damaged(int rc) const;
     void recover(const char* what);
-    bool addTo(TStore& s, TQueuedRecord& r, bool own);
+    // `place`: its place in the file (0: after the last); a record of the file's own
+    // identity has its number for its place.
+    bool addTo(TStore& s, const TQueuedRecord& r, bool own, qint64 place = 0);
+    bool ensureHeld();
+    void hold(int rc);
+    bool insertAside(TStore& s, const TSetAsideRecord& a);
+    bool isOwn(const QString& queueId) const { return queueId == m_queueId || m_formerIds.contains(queueId); }
+    // The key of an identity in m_struck: the file's own, whatever it is called now, is "".
+    QString struckKey(const QString& queueId) const { return isOwn(queueId) ? QString() : queueId; }
     bool removeIn(TStore& s, const QString& target, const QString& queueId, qint64 from, qint64 to, bool upTo,
                   int* removed);
     void strike(const QString& target, const QString& queueId, qint64 from, qint64 to, bool upTo);
@@ -132,7 +146,10 @@ private:
     QString m_heldId;
     bool m_onDisk = false;
     bool m_holding = false;
+    QString m_holdWhy;
     int m_heldCount = 0;
+    int m_heldAside = 0;       // refused records kept in memory until the file takes them
+    QSet<QString> m_formerIds; // the file's own identities before NewIdentity()
     QHash<QString, int> m_waiting;
     qint64 m_nextSeq = 1;
     qint64 m_heldNextSeq = 1;

@@ -490,7 +490,11 @@ private:
             if (paired(m_batch.at(i)) && m_batch.at(i).PairSql.startsWith("update ")) m_results << int(i);
         }
         text += ";COMMIT";
-        m_batchSentBefore = m_batch.first().Seq <= attempted(batchId);
+        // Records older than this run may have been sent by the run before, its reply
+        // lost when it ended: the server's markers tell, not a new identity.
+        m_batchSentBefore =
+            m_batch.first().Seq <= attempted(batchId) ||
+            (batchId == m_writer.m_queue.QueueId() && m_batch.first().Seq < m_writer.m_queue.FirstSeqOfRun());
         m_attempted[batchId] = std::max(attempted(batchId), m_batch.last().Seq);
         setState(Sending);
         m_my->Query(text, kBatchDeadlineMs, [this](bool ok) {
@@ -721,7 +725,8 @@ QString TRecordWriter::StateText() const {
     if (waiting > 0) s += QStringLiteral(", %1 record%2 waiting").arg(waiting).arg(waiting == 1 ? "" : "s");
     if (SetAsideCount() > 0) s += QStringLiteral(", %1 refused (kept aside)").arg(SetAsideCount());
     if (m_queue.DiskFull())
-        s += QStringLiteral(", the disk is full: %1 record%2 held in memory")
+        s += QStringLiteral(", %1: %2 record%3 held in memory")
+                 .arg(m_queue.HoldReason())
                  .arg(m_queue.Held())
                  .arg(m_queue.Held() == 1 ? "" : "s");
     else if (m_queue.SpaceLow())

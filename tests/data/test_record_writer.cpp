@@ -367,12 +367,11 @@ TEST_F(RecordWriter, TablesWithoutTheirKeyStillGetOneRowPerMachine) {
     ASSERT_FALSE(script.isEmpty());
     ASSERT_TRUE(Server().Run({plant}, script));
     ASSERT_TRUE(Server().Run({plant}, script)) << "a second run changes nothing";
-    EXPECT_EQ(
-        rows("select table_name, index_name, column_name from information_schema.statistics where "
-             "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
-             "table_name"),
-        (QStringList{"action_det	action_det_machine	machine",
-                     "avgwgt	avgwgt_machine	mach_no", "qc_prod	qc_prod_machine	machine_no"}));
+    EXPECT_EQ(rows("select table_name, index_name, column_name from information_schema.statistics where "
+                   "table_schema = database() and non_unique = 0 and table_name <> 'vorn_delivered' order by "
+                   "table_name"),
+              (QStringList{"action_det	action_det_machine	machine", "avgwgt	avgwgt_machine	mach_no",
+                           "qc_prod	qc_prod_machine	machine_no"}));
     {
         TRecordWriter w;
         w.Open(dir.filePath("q.sqlite"));
@@ -580,6 +579,13 @@ TEST_F(RecordWriter, AFullDiskLosesNoRecord) {
         EXPECT_EQ(w.Queue().Held(), 0);
         EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 120);
         EXPECT_FALSE(w.StateText().contains("the disk is full")) << w.StateText().toStdString();
+        // Records made from now on go into the file after them.
+        for (int i = 120; i < 125; ++i) {
+            ASSERT_TRUE(w.Write(record(i), QDateTime::currentDateTime()));
+            expected << QString::number(i);
+        }
+        EXPECT_FALSE(w.Queue().DiskFull()) << w.StateText().toStdString();
+        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 125);
         // The file now holds them under the identity they had in memory.
         heldId = w.Queue().OtherIdentities(w.DefaultTarget()).value(0);
         EXPECT_EQ(heldId.size(), 32);
@@ -590,7 +596,7 @@ TEST_F(RecordWriter, AFullDiskLosesNoRecord) {
     {
         TRecordWriter w;
         w.Open(file);
-        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 120);
+        EXPECT_EQ(w.Queue().Waiting(TargetKey(away)), 125);
         w.AddTarget(away);
         ASSERT_TRUE(
             WaitFor([&] { return w.Queue().Waiting(TargetKey(away)) == 0; }, std::chrono::seconds(20)))
