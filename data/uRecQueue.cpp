@@ -63,6 +63,13 @@ struct TRow {
     qint64 Num = 0;
 };
 
+// The record a stored row is: a row of the file's own identity (`own`) has its number
+// for its place.
+TQueuedRecord recordOf(const TRow& r, const QString& own) {
+    return {r.QueueId.isNull() ? r.Seq : r.Num,  r.Target, r.AtMs, r.Sql, r.EventSql, r.KeyTable, r.PairSql,
+            r.QueueId.isNull() ? own : r.QueueId};
+}
+
 TRow readRow(sqlite3_stmt* st) {
     TRow r;
     r.Seq = sqlite3_column_int64(st, 0);
@@ -463,14 +470,7 @@ void TRecordQueue::recover(const char* what) {
     for (const TRow& r : rows) {
         lastSeq = std::max(lastSeq, r.Seq);
         if (!stored) continue;
-        const TQueuedRecord q{r.QueueId.isNull() ? r.Seq : r.Num,
-                              r.Target,
-                              r.AtMs,
-                              r.Sql,
-                              r.EventSql,
-                              r.KeyTable,
-                              r.PairSql,
-                              r.QueueId.isNull() ? m_queueId : r.QueueId};
+        const TQueuedRecord q = recordOf(r, m_queueId);
         stored = addTo(*m_file, q, r.QueueId.isNull(), r.Seq);
     }
     for (const TSetAsideRecord& a : asideRows) {
@@ -497,14 +497,7 @@ void TRecordQueue::recover(const char* what) {
                          << "- they are held in memory";
         hold(rc);
         for (const TRow& r : rows) {
-            const TQueuedRecord q{r.QueueId.isNull() ? r.Seq : r.Num,
-                                  r.Target,
-                                  r.AtMs,
-                                  r.Sql,
-                                  r.EventSql,
-                                  r.KeyTable,
-                                  r.PairSql,
-                                  r.QueueId.isNull() ? m_queueId : r.QueueId};
+            const TQueuedRecord q = recordOf(r, m_queueId);
             if (!ensureHeld() || !addTo(*m_held, q, false)) --recovered;
         }
         for (const TSetAsideRecord& a : asideRows)
@@ -884,8 +877,7 @@ bool TRecordQueue::moveHeldIntoFile() {
     qint64 next = m_nextSeq;
     bool ok = true;
     for (const TRow& row : rows) {
-        const TQueuedRecord r{row.Num,      row.Target,   row.AtMs,    row.Sql,
-                              row.EventSql, row.KeyTable, row.PairSql, row.QueueId};
+        const TQueuedRecord r = recordOf(row, m_queueId);
         // The file's own records (held when a recovered file could not take them) go
         // back to their own numbers; the others after every record the file has, in order.
         ok = isOwn(row.QueueId) ? addTo(*m_file, r, true) : addTo(*m_file, r, false, next++);

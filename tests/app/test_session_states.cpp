@@ -187,8 +187,8 @@ TEST_F(SessionStates, EachWayIntoAStateSetsEveryCommandByTheTable) {
     expectState(State::LoggedOut, false, "the operator's reset");
 }
 
-// "Formats" without a product sends nothing and starts nothing: an empty specification
-// would refuse every bag. With nobody logged in the format goes out, and still nothing
+// "Formats" without a product sends nothing and starts nothing: a product with no
+// weights would refuse every bag. With nobody logged in the format goes out, and still nothing
 // runs.
 TEST_F(SessionStates, FormatsWithoutAProductOrAnOperatorStartsNothing) {
     ASSERT_TRUE(start());
