@@ -1,5 +1,6 @@
 #include "app/fAbout.h"
 
+#include "base/uForms.h"
 #include "base/uHelpers.h"
 #include "base/uPrompts.h"
 
@@ -15,8 +16,8 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     setCursor(Qt::BlankCursor);
     auto* title = new QLabel(QStringLiteral("Vorn"), this);
     title->setObjectName(QStringLiteral("lblProduct"));
+    SetPointSize(title, 36);
     QFont big = title->font();
-    big.setPointSize(36);
     big.setBold(true);
     title->setFont(big);
     title->setAlignment(Qt::AlignCenter);

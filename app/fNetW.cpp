@@ -2,7 +2,9 @@
 #include "app/fNetW.h"
 
 #include "app/fAbout.h"
+#include "app/fLinks.h"
 #include "app/uStationDialogs.h"
+#include "base/uColours.h"
 #include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
@@ -63,7 +65,7 @@ const TFieldSpec kFigures[] = {
 const QColor kBackground(0, 0, 0);
 const QColor kText(255, 255, 255);
 const QColor kCaption(190, 190, 190);
-const QColor kPlaceholder(110, 110, 110);
+const QColor kPlaceholder(128, 128, 128);
 const QColor kAlarm(255, 70, 70);
 const QColor kOk(120, 220, 120);
 
@@ -168,7 +170,14 @@ void TfrmNetW::buildLayout() {
     txtQAOK = new QLabel(QStringLiteral("QA"), central);
     txtQAOK->setObjectName(QStringLiteral("txtQAOK"));
     txtQAOK->setAlignment(Qt::AlignCenter);
-    txtQAOK->setStyleSheet(QStringLiteral("color: black; background: #00FF00; padding: 2px 8px;"));
+    txtQAOK->setAutoFillBackground(true);
+    txtQAOK->setMargin(4);
+    {
+        QPalette p = txtQAOK->palette();
+        p.setColor(QPalette::Window, PlantColour::Lime);
+        p.setColor(QPalette::WindowText, PlantColour::Black);
+        txtQAOK->setPalette(p);
+    }
     txtQAOK->hide();
     header->addWidget(txtQAOK, 0, 4, 2, 1, Qt::AlignCenter);
     header->addWidget(caption("Action:", Qt::AlignLeft | Qt::AlignBottom), 2, 4);
@@ -190,17 +199,31 @@ void TfrmNetW::buildLayout() {
 
     Chart1 = new TTrendChart(central);
 
-    auto* figures = new QGridLayout;
-    figures->setHorizontalSpacing(12);
-    int i = 0;
+    // The figures: in one row where the screen is wide enough for them at their
+    // size, else in two rows of three (placeFigures).
+    m_figures = new QGridLayout;
+    m_figures->setHorizontalSpacing(12);
+    m_figures->setVerticalSpacing(0);
     for (const TFieldSpec& f : kFigures) {
-        figures->addWidget(caption(f.Caption, Qt::AlignLeft | Qt::AlignBottom), 0, i);
+        QLabel* c = caption(f.Caption, Qt::AlignLeft | Qt::AlignBottom);
+        if (f.Field == TStationDisplay::Average) m_averageCaption = c;
         TFitLabel* v = value(f);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        figures->addWidget(v, 1, i);
-        figures->setColumnStretch(i, 1);
-        ++i;
+        m_figureCells.append({c, v});
     }
+    placeFigures(3);
+    // Under the figures while a message holds the bags back: they are not current.
+    auto* waiting =
+        new TFitLabel(central, "lblWaiting", QStringLiteral("99999 bags waiting — answer the message"));
+    m_labels.insert(TStationDisplay::Waiting, waiting);
+    waiting->setAutoFillBackground(true);
+    {
+        QPalette p = waiting->palette();
+        p.setColor(QPalette::Window, PlantColour::RedUnderText);
+        p.setColor(QPalette::WindowText, PlantColour::White);
+        waiting->setPalette(p);
+    }
+    waiting->hide();
     auto* message =
         new TFitLabel(central, "lblMachineEmpty",
                       QStringLiteral("Case Entry NOT allowed. You have NOT weighed enough bags."));
@@ -223,20 +246,29 @@ void TfrmNetW::buildLayout() {
                             "Qn 1000.0  T1 985.0  T2 970.0 | mean−Qn +10.00 g | below T1 10.0 % | below T2 "
                             "999 | bags 99999"),
                    1, 0);
-    run->addWidget(
-        runLabel(TStationDisplay::Capability, "lblCapability",
-                 "Left: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW   |   Right: n 9999  "
-                 "mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"),
-        2, 0);
+    // Each head's capability on a line of its own: both on one would not be readable
+    // on a narrow screen.
+    run->addWidget(runLabel(TStationDisplay::Capability, "lblCapability",
+                            "Last run: Left: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"),
+                   2, 0);
+    m_capabilityRight =
+        new TFitLabel(central, "lblCapabilityRight",
+                      QStringLiteral("Right: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"));
+    run->addWidget(m_capabilityRight, 3, 0);
 
     m_linkRow = new QHBoxLayout;
     m_linkRow->setSpacing(24);
+    // The line has room for a few words of each link; the key shows all of them.
+    m_linksKey = new QLabel(QStringLiteral("Ctrl+L: links"), central);
+    m_linksKey->setObjectName(QStringLiteral("lblLinksKey"));
+    m_linkRow->addWidget(m_linksKey);
 
     auto* lay = new QVBoxLayout(central);
     lay->setContentsMargins(8, 4, 8, 4);
     lay->addLayout(header);
     lay->addWidget(Chart1, 1);
-    lay->addLayout(figures);
+    lay->addLayout(m_figures);
+    lay->addWidget(waiting);
     lay->addLayout(run);
     lay->addWidget(message);
     lay->addLayout(m_linkRow);
@@ -329,16 +361,33 @@ void TfrmNetW::buildMenu() {
     QMenu* more = bar->addMenu(QStringLiteral("&Help"));
     SA1 = add(more, "SA1", QStringLiteral("SA"), TCommand::SA);
     mnuAbout = add(more, "mnuAbout", QStringLiteral("&About"), TCommand::About);
+    // Not a command of the operator's session: it only shows, so it works in every state.
+    mnuLinks = more->addAction(QStringLiteral("&Links"));
+    mnuLinks->setObjectName(QStringLiteral("mnuLinks"));
+    mnuLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuLinks->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(mnuLinks);
+    connect(mnuLinks, &QAction::triggered, this, &TfrmNetW::ShowLinks);
 }
 
 void TfrmNetW::bindDisplay() {
     TStationDisplay& d = StationDisplay();
     const auto showText = [this](TStationDisplay::Field f, const QString& t) {
+        if (f == TStationDisplay::Capability) {
+            const qsizetype bar = t.indexOf(QLatin1String("   |   "));
+            m_labels.value(f)->setText(bar < 0 ? t : t.left(bar));
+            m_capabilityRight->setText(bar < 0 ? QString() : t.mid(bar + 7));
+            return;
+        }
         if (QLabel* l = m_labels.value(f)) l->setText(t);
         if (f == TStationDisplay::Message) showMessageStyle();
+        if (f == TStationDisplay::Waiting) m_labels.value(f)->setVisible(!t.isEmpty());
+        if (f == TStationDisplay::AverageCaption)
+            m_averageCaption->setText(t.isEmpty() ? QStringLiteral("Run Avg:") : t);
     };
     for (auto it = m_labels.constBegin(); it != m_labels.constEnd(); ++it)
         showText(TStationDisplay::Field(it.key()), d.Text(TStationDisplay::Field(it.key())));
+    showText(TStationDisplay::AverageCaption, d.Text(TStationDisplay::AverageCaption));
     connect(&d, &TStationDisplay::textChanged, this, showText);
     connect(&d, &TStationDisplay::coloursChanged, this, [this](TStationDisplay::Field f) {
         QLabel* l = m_labels.value(f);
@@ -351,6 +400,10 @@ void TfrmNetW::bindDisplay() {
         if (c.Background.isValid()) p.setColor(QPalette::Window, c.Background);
         l->setAutoFillBackground(c.Background.isValid());
         l->setPalette(p);
+        if (f == TStationDisplay::Capability) {
+            m_capabilityRight->setAutoFillBackground(c.Background.isValid());
+            m_capabilityRight->setPalette(p);
+        }
     });
     const auto showCommand = [this](TCommand c) {
         QAction* a = m_actions.value(int(c));
@@ -420,6 +473,29 @@ void TfrmNetW::showLinks() {
     }
 }
 
+void TfrmNetW::ShowLinks() {
+    // Over whatever is open: a fault is looked into from any screen.
+    TfrmLinks links(DialogParent() ? DialogParent() : this);
+    links.setCursor(Qt::BlankCursor);
+    links.exec();
+}
+
+void TfrmNetW::placeFigures(int columns) {
+    if (columns == m_figureColumns) return;
+    m_figureColumns = columns;
+    for (const auto& [caption, value] : std::as_const(m_figureCells)) {
+        m_figures->removeWidget(caption);
+        m_figures->removeWidget(value);
+    }
+    for (int c = 0; c < 6; ++c)
+        m_figures->setColumnStretch(c, c < columns ? 1 : 0);
+    for (qsizetype i = 0; i < m_figureCells.size(); ++i) {
+        const int row = int(i) / columns * 2, col = int(i) % columns;
+        m_figures->addWidget(m_figureCells[i].first, row, col);
+        m_figures->addWidget(m_figureCells[i].second, row + 1, col);
+    }
+}
+
 void TfrmNetW::scaleFonts() {
     // Sizes in pixels from the screen's height, so the station reads the same on a
     // 1024x768 panel and on a 1920x1080 screen; every label then fits its widest text.
@@ -427,13 +503,23 @@ void TfrmNetW::scaleFonts() {
     for (const auto& row : kHeader)
         for (const TFieldSpec& f : row)
             m_labels.value(f.Field)->SetNominalPixelSize(h * 30 / 1000);
+    // The figures at 5.6 % of the height are read from two metres; six of them fit one
+    // row only on a wide screen.
+    const int figurePx = h * 56 / 1000;
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPixelSize(figurePx);
+    const int figureWidth = QFontMetrics(bold).horizontalAdvance(QLatin1String(kFigures[0].Widest)) + 24;
+    placeFigures(figureWidth * 6 <= width() - 16 ? 6 : 3);
     for (const TFieldSpec& f : kFigures)
-        m_labels.value(f.Field)->SetNominalPixelSize(h * 56 / 1000);
+        m_labels.value(f.Field)->SetNominalPixelSize(figurePx);
+    m_labels.value(TStationDisplay::Waiting)->SetNominalPixelSize(h * 34 / 1000);
     m_labels.value(TStationDisplay::Message)->SetNominalPixelSize(h * 34 / 1000);
     m_labels.value(TStationDisplay::Action)->SetNominalPixelSize(h * 26 / 1000);
-    m_labels.value(TStationDisplay::NetVerdict)->SetNominalPixelSize(h * 30 / 1000);
+    m_labels.value(TStationDisplay::NetVerdict)->SetNominalPixelSize(h * 34 / 1000);
     for (TStationDisplay::Field f : {TStationDisplay::NetFigures, TStationDisplay::Capability})
-        m_labels.value(f)->SetNominalPixelSize(h * 24 / 1000);
+        m_labels.value(f)->SetNominalPixelSize(h * 27 / 1000);
+    m_capabilityRight->SetNominalPixelSize(h * 27 / 1000);
     for (QLabel* c : std::as_const(m_captions)) {
         QFont f = c->font();
         f.setPixelSize(std::max(12, h * 22 / 1000));
@@ -451,6 +537,9 @@ void TfrmNetW::scaleFonts() {
     menuBar()->setFont(m);
     for (QLabel* l : std::as_const(m_linkLabels))
         static_cast<TFitLabel*>(l)->SetNominalPixelSize(std::max(12, h / 56));
+    QFont key = m_linksKey->font();
+    key.setPixelSize(std::max(12, h / 56));
+    m_linksKey->setFont(key);
 }
 
 void TfrmNetW::resizeEvent(QResizeEvent* e) {

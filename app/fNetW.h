@@ -11,6 +11,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -44,12 +45,16 @@ public:
         *mnuHead, *mnuMachine, *mnuScale, *mnuPFormat, *mnuLPrint, *mnuReprint1, *mnuReprint2, *FormFeed1,
         *mnuZPrint, *SATOMatrix1, *mnuPBatch, *SA1, *mnuProcList, *mnuOperatorEfficiency, *mnuShiftEfficiency,
         *mnuAbout, *mnuMessage;
+    // Ctrl+L: the full state of every link.
+    QAction* mnuLinks;
     QMenu* mnuSettings;
     QMenu* mnuAdmin;
 
     // Takes the keyboard: the station is worked from it, and without a window
     // manager nothing gives it back after a dialog closes.
     void TakeKeyboard();
+    // The full state of every link, what each says and what to check.
+    void ShowLinks();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -68,6 +73,7 @@ private:
     void scaleFonts();
     void showLinks();
     void showMessageStyle();
+    void placeFigures(int columns);
 
     TStation* m_station;
     TfrmAbout* m_splash = nullptr;
@@ -79,5 +85,11 @@ private:
     QHash<int, QAction*> m_actions;
     QHBoxLayout* m_linkRow = nullptr;
     QList<QLabel*> m_linkLabels;
+    QLabel* m_linksKey = nullptr;
+    QGridLayout* m_figures = nullptr;
+    QList<QPair<QLabel*, TFitLabel*>> m_figureCells; // caption and value of each figure
+    int m_figureColumns = 0;
+    QLabel* m_averageCaption = nullptr;
+    TFitLabel* m_capabilityRight = nullptr; // the right head's half of lblCapability
     QObject* m_keyboardKeeper = nullptr;
 };

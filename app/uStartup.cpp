@@ -2,6 +2,8 @@
 
 #include "app/fNetW.h"
 #include "base/uEnv.h"
+#include "base/uForms.h"
+#include "base/uWindowFrames.h"
 
 #include "uVersionInfo.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstring>
@@ -90,9 +93,13 @@ int RunStation(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QApplication app(argc, argv);
+    TWindowFrames::Install();
     QApplication::setApplicationName(QStringLiteral("Vorn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vorn"));
     QApplication::setApplicationVersion(QStringLiteral(VORN_VERSION_TEXT));
+    // Every form and message after this is drawn for the panel the station runs on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        SetStationScreenHeight(screen->geometry().height());
     const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     TStationEnv env = TStationEnv::BesideExecutable();
     if (!cmd.SettingsDir.isEmpty()) {

@@ -121,6 +121,7 @@ void TStationDisplay::Reset() {
         SetColours(Field(f), Colours{});
     }
     SetText(Message, QStringLiteral("Message..."));
+    SetText(AverageCaption, QStringLiteral("Run Avg:"));
     SetProductRunning(false);
     SetQaVisible(false);
     SetLampVisible(false);

@@ -13,7 +13,8 @@
 #include <array>
 
 // The trend chart as the weighing draws it: five series of (x, y) points, the
-// actual series with a time text for each point, and the left axis.
+// actual series with a time text for each point, every bag of the sets shown, and
+// the left axis.
 struct TChartSeriesData {
     QString Title;
     QColor Colour;
@@ -31,9 +32,20 @@ struct TChartLine {
     bool operator==(const TChartLine&) const = default;
 };
 
+// One bag weighed, at the x of the set it belongs to (the set in progress at the
+// next x). Its own weight, not clamped: one beyond the axis is shown on the edge.
+struct TChartBag {
+    double X = 0;
+    double Weight = 0;
+    int Head = 0; // 0 left, 1 right
+    bool OutOfTolerance = false;
+    bool operator==(const TChartBag&) const = default;
+};
+
 struct TChartData {
     std::array<TChartSeriesData, 5> Series;
     QVector<TChartLine> Lines; // at most kMaxLines
+    QVector<TChartBag> Bags;
     static constexpr int kMaxLines = 3;
     double AxisMinimum = 0;
     double AxisMaximum = 0;
@@ -135,6 +147,8 @@ public:
         NetVerdict,         // lblNetVerdict: the run's net-content verdict
         NetFigures,         // lblNetFigures: its figures
         Capability,         // lblCapability: each head's capability
+        Waiting,            // lblWaiting: bags weighed while a message waits for its answer
+        AverageCaption,     // the run average's caption, naming its span
         FieldCount
     };
     Q_ENUM(Field)

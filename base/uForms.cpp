@@ -7,10 +7,16 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 void ReplayKey(QWidget* window, QKeyCombination key) {
     if (!window) return;
@@ -35,12 +41,40 @@ void ReplayKey(QWidget* window, QKeyCombination key) {
     });
 }
 
+namespace {
+// The panel the forms were drawn on.
+constexpr int kDesignLines = 768;
+constexpr double kDesignDpi = 96;
+double g_scale = 1;
+} // namespace
+
+void SetStationScreenHeight(int lines) {
+    g_scale = std::max(1.0, double(lines) / kDesignLines);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QFont f = QApplication::font();
+    f.setPixelSize(ScaledPx(kBodyDesignPx));
+    QApplication::setFont(f);
+}
+
+double StationScale() {
+    return g_scale;
+}
+
+int ScaledPx(int designPx) {
+    return int(std::lround(designPx * g_scale));
+}
+
+int PointsPx(int points) {
+    // Pixels, not points: a panel that reports an odd dpi draws the form as designed.
+    return int(std::lround(points * kDesignDpi / 72 * g_scale));
+}
+
 QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     if (points > 0) {
         QFont f = l->font();
-        f.setPointSize(points);
+        f.setPixelSize(PointsPx(points));
         f.setBold(true);
         l->setFont(f);
     }
@@ -50,7 +84,7 @@ QLabel* NamedLabel(QWidget* parent, const char* name, int points) {
 void SetPointSize(QWidget* w, int points) {
     if (points <= 0) return;
     QFont f = w->font();
-    f.setPointSize(points);
+    f.setPixelSize(PointsPx(points));
     w->setFont(f);
 }
 
@@ -139,6 +173,166 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
     for (QPushButton* b : buttons)
         row->addWidget(b);
     return row;
+}
+
+void FitListToItems(QListWidget* list, int rows) {
+    const int count = list->count();
+    const int shown = rows < 0 ? count : std::min(rows, count);
+    const int frame = 2 * list->frameWidth();
+    // Room for the scroll bar only where the rows do scroll.
+    const int bar = shown < count ? list->verticalScrollBar()->sizeHint().width() : 0;
+    list->setMinimumWidth(list->sizeHintForColumn(0) + frame + bar);
+    const int row = count > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+    list->setMinimumHeight(std::max(shown, 1) * row + frame);
+}
+
+void SetTextCells(QAbstractScrollArea* box, int columns, int lines) {
+    const QFontMetrics fm(box->font());
+    // The document's own margin, 4 px each side, is inside the frame.
+    const int inner = 2 * (box->frameWidth() + 4);
+    box->setMinimumSize(columns * fm.averageCharWidth() + inner, lines * fm.lineSpacing() + inner);
+}
+
+TWrapCheck::TWrapCheck(QWidget* parent, const char* name, const QString& caption, int points)
+    : QCheckBox(caption, parent) {
+    setObjectName(QLatin1String(name));
+    SetPointSize(this, points);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int TWrapCheck::captionLeft() const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this) +
+           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+}
+
+QRect TWrapCheck::captionRect(int width) const {
+    const int left = captionLeft();
+    const QRect r = fontMetrics().boundingRect(QRect(left, 0, std::max(1, width - left), 1 << 20),
+                                               Qt::TextWordWrap | Qt::TextShowMnemonic, text());
+    return {left, 0, width - left, r.height()};
+}
+
+QSize TWrapCheck::sizeHint() const {
+    // On one line when the form has the room.
+    const QSize line = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return {captionLeft() + line.width() + 1,
+            std::max(line.height(), style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this))};
+}
+
+QSize TWrapCheck::minimumSizeHint() const {
+    int word = 0;
+    for (const QString& w : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, fontMetrics().horizontalAdvance(w));
+    return {captionLeft() + word + 1, sizeHint().height()};
+}
+
+int TWrapCheck::heightForWidth(int width) const {
+    return std::max(captionRect(width).height(),
+                    style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this));
+}
+
+void TWrapCheck::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect caption = captionRect(width()).translated(0, (height() - captionRect(width()).height()) / 2);
+    QStyleOptionButton box = opt;
+    box.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+    box.rect.moveTop((height() - box.rect.height()) / 2);
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &p, this);
+    style()->drawItemText(&p, caption,
+                          int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic),
+                          palette(), isEnabled(), text(), QPalette::WindowText);
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = caption.adjusted(-1, 0, 1, 0);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+TFlowLayout::TFlowLayout(QWidget* parent, int gap, int rowGap)
+    : QLayout(parent), m_gap(gap), m_rowGap(rowGap) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+TFlowLayout::~TFlowLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void TFlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
+
+QLayoutItem* TFlowLayout::takeAt(int index) {
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int TFlowLayout::place(const QRect& rect, bool apply) const {
+    const QRect r = rect.marginsRemoved(contentsMargins());
+    int x = r.x(), y = r.y(), rowHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) continue;
+        const QSize s = item->sizeHint();
+        if (x > r.x() && x + s.width() > r.x() + r.width()) {
+            x = r.x();
+            y += rowHeight + m_rowGap;
+            rowHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), s));
+        x += s.width() + m_gap;
+        rowHeight = std::max(rowHeight, s.height());
+    }
+    return y + rowHeight - rect.y() + contentsMargins().bottom();
+}
+
+int TFlowLayout::heightForWidth(int width) const {
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize TFlowLayout::minimumSize() const {
+    QSize s;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty()) s = s.expandedTo(item->sizeHint());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize TFlowLayout::sizeHint() const {
+    // All in one row when the window has the room.
+    int width = 0, height = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty()) continue;
+        width += (width > 0 ? m_gap : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
+void TFlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+QWidget* KeyLegend(QWidget* parent, const char* name, const QStringList& items, int points) {
+    auto* legend = new QWidget(parent);
+    legend->setObjectName(QLatin1String(name));
+    SetPointSize(legend, points);
+    // Three spaces between two keys, as the screens have always set them apart.
+    const QFontMetrics fm(legend->font());
+    auto* flow = new TFlowLayout(legend, fm.horizontalAdvance(QStringLiteral("   ")), fm.leading());
+    for (const QString& item : items) {
+        auto* key = new QLabel(item, legend);
+        key->setObjectName(QStringLiteral("lblKey"));
+        flow->addWidget(key);
+    }
+    return legend;
 }
 
 TFitLabel::TFitLabel(QWidget* parent, const char* name, QString widest)

@@ -1,18 +1,37 @@
 #pragma once
 // Small pieces every form uses.
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
 
-class QCheckBox;
+class QAbstractScrollArea;
 class QComboBox;
+class QListWidget;
 class QLineEdit;
 class QWidget;
+
+// How large the station draws its forms. A form is designed in points for a panel of
+// 768 lines at 96 dpi and keeps that look there; on a taller panel everything grows by
+// its height (1080 lines: 1080/768 as large), and never shrinks below the design, so
+// a form read from two metres stays readable whatever the panel. Set once at start
+// from the primary screen; it also sets the application's font, the text of every
+// message box and every widget no form sizes itself.
+void SetStationScreenHeight(int lines);
+// How much larger than designed (at least 1).
+double StationScale();
+// A length a form was designed with (pixels on a 768-line panel), on this screen.
+int ScaledPx(int designPx);
+// A form's design size in points, in pixels on this screen.
+int PointsPx(int points);
+// The body text of the station, about 2.4 % of the screen's height.
+inline constexpr int kBodyDesignPx = 18;
 
 // A label with the object name the tests and the station know it by, in a large
 // bold font (points) readable from a distance.
@@ -39,10 +58,68 @@ void ReplayKey(QWidget* window, QKeyCombination key);
 
 // A caption in a font of that size.
 QLabel* Caption(const QString& text, int points);
-// The font of the widget at that size.
+// The font of the widget at that design size (points), scaled to the screen.
 void SetPointSize(QWidget* w, int points);
 // The buttons at the foot of a form, on its right.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
+
+// A list as wide as its widest item and as high as `rows` of its rows (-1: all of
+// them): what it holds is read whole, and only a longer list scrolls. Called again
+// once its items change.
+void FitListToItems(QListWidget* list, int rows = -1);
+// A text box large enough for that many characters of its font on that many lines.
+void SetTextCells(QAbstractScrollArea* box, int columns, int lines);
+
+// Items side by side in rows as wide as the layout, a new row where the next item
+// would not fit: each item stays whole and a row always breaks between two of them.
+class TFlowLayout : public QLayout {
+public:
+    // `gap` between the items of a row, `rowGap` between rows (pixels).
+    TFlowLayout(QWidget* parent, int gap, int rowGap);
+    ~TFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // The height the items take in that rectangle's width; placed there when `apply`.
+    int place(const QRect& rect, bool apply) const;
+    QList<QLayoutItem*> m_items;
+    int m_gap, m_rowGap;
+};
+
+// A check box whose caption takes more lines when its width is short, for a caption
+// too long for one line of its form.
+class TWrapCheck : public QCheckBox {
+public:
+    TWrapCheck(QWidget* parent, const char* name, const QString& caption, int points);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    // Where the caption goes in a box of that width.
+    QRect captionRect(int width) const;
+    int captionLeft() const;
+};
+
+// A screen's keys as one legend ("F - Fill", "D - Dump" ...), in a font of that size
+// (points, 0: the form's): it wraps between two keys as the width needs, never within one.
+QWidget* KeyLegend(QWidget* parent, const char* name, const QStringList& items, int points = 0);
 
 // Bounds each box by the width of its column (TextColumnWidths); a column without
 // a width leaves its box as it is.

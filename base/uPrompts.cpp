@@ -1,8 +1,13 @@
 #include "base/uPrompts.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -53,8 +58,82 @@ QWidget* owner() {
     return g_parent.data();
 }
 
+// The alarm box: read from two metres while the operator walks to the machine. Its
+// headline's line is a tenth of the screen's height, wrapped rather than shrunk; it sits
+// in the screen's upper part, over the chart, so the figures and the line of bags
+// waiting stay in sight under it.
+class TAlarmBox final : public QDialog {
+public:
+    TAlarmBox(const QString& headline, const QString& detail, const QColor& severity, QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+        setObjectName(QStringLiteral("msgAlarm"));
+        setWindowTitle(QStringLiteral("Warning"));
+        setModal(true);
+        const QRect screen = screenRect(parent);
+        const int h = screen.height();
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, severity);
+        p.setColor(QPalette::WindowText, Qt::white);
+        setPalette(p);
+        auto* lay = new QVBoxLayout(this);
+        const int margin = h / 40;
+        lay->setContentsMargins(margin, margin, margin, margin);
+        lay->setSpacing(h / 60);
+        lay->addWidget(text(QStringLiteral("lblHeadline"), headline, h * 88 / 1000, true));
+        lay->addWidget(text(QStringLiteral("lblDetail"), detail, h * 42 / 1000, false));
+        auto* ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setObjectName(QStringLiteral("cmdOK"));
+        ok->setDefault(true);
+        QFont f = ok->font();
+        f.setPixelSize(h * 4 / 100);
+        f.setBold(true);
+        ok->setFont(f);
+        ok->setMinimumWidth(h / 4);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        lay->addWidget(ok, 0, Qt::AlignHCenter);
+        const int width = screen.width() * 9 / 10;
+        setFixedWidth(width);
+        // The texts wrap to the width first; the height follows from them.
+        lay->activate();
+        const int height = std::min(heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height(),
+                                    screen.height() * 9 / 10);
+        setFixedHeight(height);
+        move(screen.left() + (screen.width() - width) / 2, screen.top() + h / 24);
+    }
+
+private:
+    QLabel* text(const QString& name, const QString& t, int px, bool bold) {
+        auto* l = new QLabel(t, this);
+        l->setObjectName(name);
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        QFont f = l->font();
+        f.setPixelSize(std::max(px, 12));
+        f.setBold(bold);
+        l->setFont(f);
+        return l;
+    }
+    static QRect screenRect(QWidget* parent) {
+        // The main window covers the screen the operator reads.
+        if (QWidget* main = PromptParent(); main && main->isVisible()) return main->geometry();
+        if (parent && parent->window()->isVisible()) return parent->window()->screen()->geometry();
+        if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry();
+        return {0, 0, 1024, 768};
+    }
+};
+
 class TBoxPrompter final : public TPrompter {
 public:
+    void Alarm(const QString& headline, const QString& detail, const QColor& severity) override {
+        TAlarmBox box(headline, detail, severity, owner());
+        if (QWidget* under = QApplication::activeModalWidget();
+            !under || under->cursor().shape() == Qt::BlankCursor)
+            box.setCursor(Qt::BlankCursor);
+        box.exec();
+    }
+
     TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) override {
         QMessageBox box(iconOf(kind), titleOf(kind), text, QMessageBox::NoButton, owner());
         switch (buttons) {
@@ -106,6 +185,10 @@ TMsgResult ShowMessageBox(const QString& text, TMsgKind kind, TMsgButtons button
 
 void ShowMessage(const QString& text) {
     g_prompter->Plain(text);
+}
+
+void ShowAlarm(const QString& headline, const QString& detail, const QColor& severity) {
+    g_prompter->Alarm(headline, detail, severity);
 }
 
 TPrompter* SetPrompter(TPrompter* prompter) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every message the station puts in front of the operator goes through here, so
 // that one place decides how it is shown (and tests can answer it).
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -16,6 +17,13 @@ public:
     virtual TMsgResult Ask(const QString& text, TMsgKind kind, TMsgButtons buttons) = 0;
     // The platform's plain message box with an OK button.
     virtual void Plain(const QString& text) = 0;
+    // A warning that must be read from two metres: its headline large on the colour of
+    // its severity, the detail under it, one OK. A prompter that draws no alarm of its
+    // own shows it as a warning box of both texts, the headline first.
+    virtual void Alarm(const QString& headline, const QString& detail, const QColor& severity) {
+        Q_UNUSED(severity);
+        Ask(headline + QStringLiteral("\r\n") + detail, TMsgKind::Warning, TMsgButtons::Ok);
+    }
 };
 
 // Modal message box over the window in front (the main window, or a screen open
@@ -23,6 +31,8 @@ public:
 TMsgResult ShowMessageBox(const QString& text, TMsgKind kind, TMsgButtons buttons);
 // The plain message box.
 void ShowMessage(const QString& text);
+// The large warning of TPrompter::Alarm, answered by OK.
+void ShowAlarm(const QString& headline, const QString& detail, const QColor& severity);
 
 // The prompter in use; the station's own shows real message boxes. Returns the
 // previous one; passing nullptr puts the station's own back.

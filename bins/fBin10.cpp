@@ -68,7 +68,8 @@ void TfrmBin10::setUpGrid() {
                                        QStringLiteral("Temper")});
     for (int r = 0; r < rows; ++r)
         sgBins->setItem(r, 0, new QTableWidgetItem(QString::number(first + r)));
-    sgBins->setMinimumHeight(sgBins->horizontalHeader()->height() + 30 * (rows + 1));
+    FitColumns(sgBins, {1});
+    ShowAllRows(sgBins);
 }
 
 int TfrmBin10::pmShown() const {
@@ -109,6 +110,7 @@ void TfrmBin10::RefreshMore(const TStringListDbf&) {
                                 TemperText(DbfInt(r, QStringLiteral("TEMPER")))};
         SetCells(sgBins, row, cells);
     }
+    FitColumns(sgBins, {1});
 }
 
 int TfrmBin10::GateLogMachine() const {

@@ -13,14 +13,19 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QLabel* valueLabel(QWidget* parent, const QString& name, int points = 14) {
@@ -36,6 +41,19 @@ void paint(QLabel* l, const QColor& c) {
     l->setPalette(p);
 }
 } // namespace
+
+void MarkSelected(QFrame* shape, bool selected) {
+    const int thick = ScaledPx(kSelectedFramePx);
+    const int line = selected ? thick : 1;
+    shape->setFrameShape(QFrame::Box);
+    shape->setFrameShadow(QFrame::Plain);
+    shape->setLineWidth(line);
+    // The bin's contents stay where they are whichever frame it has.
+    if (QLayout* lay = shape->layout()) {
+        const int margin = ScaledPx(6) + thick - line;
+        lay->setContentsMargins(margin, margin, margin, margin);
+    }
+}
 
 TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& host, int port)
     : QDialog(parent), m_layout(BinLayout(screen, Shared().Setup.MachineNo)) {
@@ -54,7 +72,9 @@ TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& 
     lblErrorMsg = NamedLabel(this, "lblErrorMsg", 12);
     lblErrorMsg->setText(QStringLiteral("Error Messages -"));
     txtErrorMsg = NamedLabel(this, "txtErrorMsg", 12);
-    paint(txtErrorMsg, PlantColour::Red);
+    // The plant's words are long: they take two lines rather than the window's width.
+    WrapOnLines(txtErrorMsg, 2);
+    paint(txtErrorMsg, PlantColour::RedText);
     lblInstructions = NamedLabel(this, "lblInstructions", 14);
     cmdExit = NamedButton(this, "cmdExit", QStringLiteral("E&xit"), true);
     connect(cmdExit, &QPushButton::clicked, this, [this] {
@@ -70,15 +90,20 @@ TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& 
     for (const TBinPlace& place : m_layout.Bins) {
         TBinControls c;
         auto* shape = new QFrame(bins);
-        shape->setFrameShape(QFrame::Box);
         shape->setAutoFillBackground(true);
         if (!place.ShapeName.isEmpty()) shape->setObjectName(place.ShapeName);
         c.Shape = shape;
         auto* g = new QGridLayout(shape);
+        // Two rows of bins and the roasters above them on a 768-line panel: the lines
+        // of a bin close together.
+        g->setVerticalSpacing(ScaledPx(2));
+        MarkSelected(shape, false);
         c.Caption = valueLabel(shape, QStringLiteral("lblBinNumber") + place.Names, 16);
         c.Caption->setText(place.Caption);
         c.Description = valueLabel(shape, QLatin1String(n.Description) + place.Names);
         c.Description->setText(QStringLiteral("Blend Desc"));
+        // A long blend name takes a second line rather than the width of the row.
+        WrapOnLines(c.Description, 2);
         c.BlendNo = valueLabel(shape, QLatin1String(n.BlendNo) + place.Names);
         c.Weight = valueLabel(shape, QLatin1String(n.Weight) + place.Names);
         c.Status = valueLabel(shape, QLatin1String(n.Status) + place.Names);
@@ -101,7 +126,7 @@ TfrmBinScreen::TfrmBinScreen(TBinScreen screen, QWidget* parent, const QString& 
         if (m_layout.EmptyFlags) {
             c.Empty = valueLabel(shape, QStringLiteral("lblEmpty") + place.Names, 14);
             c.Empty->setText(QStringLiteral("Empty"));
-            paint(c.Empty, PlantColour::Red);
+            paint(c.Empty, PlantColour::RedText);
             c.Empty->hide();
             g->addWidget(c.Empty, r, 0, 1, 2);
         }
@@ -142,6 +167,136 @@ void SetCells(QTableWidget* g, int row, const QStringList& cells, bool centred) 
     }
 }
 
+void WrapOnLines(QLabel* label, int lines) {
+    label->setWordWrap(true);
+    // As many words as lines, each on a line of its own.
+    const QString words = QStringList(lines, QStringLiteral("Xy")).join(QLatin1Char(' '));
+    const int text =
+        label->fontMetrics().boundingRect(QRect(0, 0, 1, 1 << 20), Qt::TextWordWrap, words).height();
+    label->setMinimumHeight(text + 2 * (label->frameWidth() + label->margin()));
+}
+
+namespace {
+// Lays a grid's columns out again whenever its width changes.
+class TColumnFit final : public QObject {
+public:
+    explicit TColumnFit(QTableWidget* grid) : QObject(grid), m_grid(grid) {
+        setObjectName(QLatin1String(kName));
+        grid->installEventFilter(this);
+    }
+    static constexpr char kName[] = "columnFit";
+    QList<int> Stretched;
+    int RowLines = 1;
+    bool AllRows = false;
+    void Fit();
+    int rowHeight() const { return RowLines * m_grid->fontMetrics().height() + ScaledPx(4); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) Fit();
+        return false;
+    }
+
+private:
+    QTableWidget* m_grid;
+};
+
+TColumnFit* columnFit(QTableWidget* g) {
+    // Not a meta-object of its own: found by its name.
+    QObject* fit = g->findChild<QObject*>(QLatin1String(TColumnFit::kName), Qt::FindDirectChildrenOnly);
+    return fit ? static_cast<TColumnFit*>(fit) : new TColumnFit(g);
+}
+
+int widestWord(const QFontMetrics& fm, const QString& text) {
+    int w = 0;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        w = std::max(w, fm.horizontalAdvance(word));
+    return w;
+}
+
+void TColumnFit::Fit() {
+    QTableWidget* g = m_grid;
+    QHeaderView* h = g->horizontalHeader();
+    const QFontMetrics headings = h->fontMetrics(), cells = g->fontMetrics();
+    const int margin = 2 * (h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2);
+    h->setTextElideMode(Qt::ElideNone);
+    h->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    // Each column on one line of heading, or on the longest word of it: the first
+    // where the grid has the room.
+    const int count = g->columnCount();
+    QVector<int> line(count), word(count);
+    QStringList heading(count);
+    int oneLine = 0, least = 0;
+    for (int c = 0; c < count; ++c) {
+        const QTableWidgetItem* head = g->horizontalHeaderItem(c);
+        heading[c] = head ? head->text() : QString();
+        line[c] = headings.horizontalAdvance(heading[c]);
+        word[c] = widestWord(headings, heading[c]);
+        // A description may wrap: its longest word is the least it takes, its whole
+        // text what one line of headings leaves it.
+        const bool wraps = Stretched.contains(c);
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (const QTableWidgetItem* item = g->item(r, c)) {
+                line[c] = std::max(line[c], cells.horizontalAdvance(item->text()));
+                word[c] = std::max(word[c], wraps ? widestWord(cells, item->text())
+                                                  : cells.horizontalAdvance(item->text()));
+            }
+        oneLine += line[c] + margin;
+        // A description has room for its text on its lines, with a little over for the
+        // words that do not break evenly.
+        least += margin +
+                 (wraps ? std::max(word[c], int(line[c] * (RowLines > 1 ? 1.1 / RowLines : 1.0))) : word[c]);
+    }
+    const bool scrolls = !AllRows && g->rowCount() > 0;
+    const int bar = scrolls ? g->verticalScrollBar()->sizeHint().width() : 0;
+    const int room = g->width() - 2 * g->frameWidth() - bar;
+    const bool wide = oneLine <= room;
+    int lines = 1;
+    for (int c = 0; c < count; ++c) {
+        const int width = wide ? line[c] : word[c];
+        if (Stretched.contains(c)) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            h->setSectionResizeMode(c, QHeaderView::Fixed);
+            h->resizeSection(c, width + margin);
+        }
+        const int height = headings
+                               .boundingRect(QRect(0, 0, std::max(width, word[c]), 1 << 20),
+                                             Qt::AlignCenter | Qt::TextWordWrap, heading[c])
+                               .height();
+        lines = std::max(lines, (height + headings.lineSpacing() - 1) / std::max(1, headings.lineSpacing()));
+    }
+    h->setFixedHeight(lines * headings.height() + margin);
+    // Never so narrow that the grid would scroll sideways.
+    g->setMinimumWidth(least + 2 * g->frameWidth() + bar);
+    const int row = rowHeight();
+    if (g->verticalHeader()->defaultSectionSize() != row) {
+        g->verticalHeader()->setMinimumSectionSize(row);
+        g->verticalHeader()->setDefaultSectionSize(row);
+    }
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->rowHeight(r) != row) g->setRowHeight(r, row);
+    if (!AllRows) return;
+    // As high as its rows: the room below goes to the bins. The grid lays its heading
+    // out as high as the heading's own hint.
+    const int top = std::max({h->height(), h->minimumHeight(), h->sizeHint().height()});
+    g->setFixedHeight(top + rowHeight() * g->rowCount() + 2 * g->frameWidth());
+}
+} // namespace
+
+void FitColumns(QTableWidget* g, std::initializer_list<int> stretched, int rowLines) {
+    TColumnFit* fit = columnFit(g);
+    fit->Stretched = QList<int>(stretched);
+    fit->RowLines = rowLines;
+    fit->Fit();
+}
+
+void ShowAllRows(QTableWidget* g) {
+    TColumnFit* fit = columnFit(g);
+    fit->AllRows = true;
+    fit->Fit();
+}
+
 void TfrmBinScreen::placeBins(const QVector<QVector<int>>& rows) {
     for (int r = 0; r < rows.size(); ++r)
         for (int col = 0; col < rows[r].size(); ++col)
@@ -176,7 +331,8 @@ void TfrmBinScreen::SelectBin(int index) {
         const TBinControls& c = Bins[i];
         const bool on = i == index;
         for (QLabel* l : {c.Description, c.BlendNo, c.Weight, c.Status, c.Grind})
-            paint(l, on ? PlantColour::Red : PlantColour::Black);
+            paint(l, on ? PlantColour::RedText : PlantColour::Black);
+        MarkSelected(c.Shape, on);
         if (m_shapes) {
             QPalette p = c.Shape->palette();
             p.setColor(QPalette::Window, on ? PlantColour::Lime : palette().color(QPalette::Button));

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QFrame;
@@ -99,7 +100,8 @@ protected:
     int m_lastRef = -1;
     int m_shortMs = kShortMs;
     int m_selected = 0;
-    // The selected bin's shape is lime; without shapes only the labels turn red.
+    // The selected bin's shape is lime; without shapes only its labels turn red. Either
+    // way it has the thick frame.
     bool m_shapes = false;
     // The screen talks to the plant one request at a time (bins/uPlantTalk.h): a TTalk
     // holds the refresh for its lifetime, and what the operator asks meanwhile is done
@@ -123,10 +125,25 @@ private:
     std::unique_ptr<TdbfServ> m_server;
 };
 
+// The selected bin stands in a thick frame, the others in a thin one: the selection
+// shows to an operator who cannot tell its colour.
+inline constexpr int kSelectedFramePx = 4;
+void MarkSelected(QFrame* shape, bool selected);
+
 class QTableWidget;
 // Writes a row of a screen's grid: cells are made once, then only told a text that
 // changed (the refreshes rewrite hundreds of them every few seconds).
 void SetCells(QTableWidget* grid, int row, const QStringList& cells, bool centred = false);
+// A label whose text wraps, with the room for that many lines kept: the plant's texts
+// come once the screen is up, and the screen does not grow for them.
+void WrapOnLines(QLabel* label, int lines);
+// Shares a grid's width between its columns: each of the others as wide as its widest
+// cell or the longest word of its heading (headings take a second line), the
+// `stretched` ones (the descriptions) the rest, their text on up to `rowLines` lines
+// of each row. Called again once the cells change.
+void FitColumns(QTableWidget* grid, std::initializer_list<int> stretched, int rowLines = 1);
+// Rows as high as the grid's font, and every row in view.
+void ShowAllRows(QTableWidget* grid);
 
 // Registers the bin screens with the dialog host (TBinScreenRequest, bins/fBins.h).
 void RegisterBinScreenDialogs();

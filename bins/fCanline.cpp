@@ -26,7 +26,6 @@ TfrmCanline::TfrmCanline(QWidget* parent) : TfrmBinScreen(TBinScreen::Canline, p
     sgBins->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgBins->verticalHeader()->hide();
     sgBins->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    sgBins->setMinimumHeight(sgBins->horizontalHeader()->height() + 30 * 6);
     auto* top = new QHBoxLayout(m_top);
     top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(sgBins, 1);
@@ -44,6 +43,8 @@ void TfrmCanline::FormShow() {
                                        QStringLiteral("Status")});
     for (int r = 0; r < 5; ++r)
         sgBins->setItem(r, 0, new QTableWidgetItem(QString::number(10 + r)));
+    FitColumns(sgBins, {1});
+    ShowAllRows(sgBins);
     lblPm->setText(QString::number(machine));
     lblMachineNumber->setText(QStringLiteral("CANLINE %1").arg(machine == 14 ? 401 : 603));
     TfrmBinScreen::FormShow();
@@ -68,4 +69,5 @@ void TfrmCanline::RefreshMore(const TStringListDbf&) {
                                             : DbfValue(r, QStringLiteral("RDY_AT"))};
         SetCells(sgBins, k - 10, cells);
     }
+    FitColumns(sgBins, {1});
 }

@@ -51,8 +51,10 @@ TfrmFlavSacks::TfrmFlavSacks(QWidget* parent) : QDialog(parent) {
     sgSacks->setHorizontalHeaderLabels(kHeadings);
     sgSacks->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgSacks->verticalHeader()->hide();
-    sgSacks->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    sgSacks->setMinimumSize(1000, 500);
+    // Eleven columns on the narrowest panel: the grid's text a size below the screen's.
+    SetPointSize(sgSacks, 11);
+    FitColumns(sgSacks, {Description, BlendDesc}, 2);
+    sgSacks->setMinimumHeight(ScaledPx(500));
     const auto action = [this](const char* name, const char* text, Qt::Key key,
                                void (TfrmFlavSacks::*slot)()) {
         auto* a = new QAction(QLatin1String(text), this);
@@ -96,6 +98,7 @@ void TfrmFlavSacks::showEvent(QShowEvent* e) {
     setCursor(Qt::BlankCursor);
     for (int r = 0; r < kSacks; ++r)
         SetCells(sgSacks, r, {QString::number(r + 1)});
+    FitColumns(sgSacks, {Description, BlendDesc}, 2);
     raise();
     activateWindow();
     Timer1->start(TfrmBinScreen::kShortMs);
@@ -129,6 +132,7 @@ void TfrmFlavSacks::Refresh() {
             cells << DbfValue(s, QLatin1String(f));
         SetCells(sgSacks, k - 1, cells);
     }
+    FitColumns(sgSacks, {Description, BlendDesc}, 2);
 }
 
 QStringList TfrmFlavSacks::TagTexts(int row) const {

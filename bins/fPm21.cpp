@@ -73,6 +73,13 @@ QVector<TDestination> destinations(bool pm22) {
     };
 }
 
+// The descriptions share what the figures leave of each grid's width.
+void fitGrids(QTableWidget* bins, QTableWidget* sacks, QTableWidget* totes) {
+    FitColumns(bins, {1});
+    FitColumns(sacks, {3, 5}, 2);
+    FitColumns(totes, {2});
+}
+
 bool filler(const QString& question) {
     return VeriAct(question, TVeriActStyle::Filler);
 }
@@ -115,17 +122,17 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
         shape->setObjectName(n == 0   ? QStringLiteral("shapeA")
                              : n == 1 ? QStringLiteral("shapeB")
                                       : QStringLiteral("shapeHopper"));
-        shape->setFrameShape(QFrame::Box);
         shape->setAutoFillBackground(true);
         f.Shape = shape;
         f.Top = nullptr;
         if (n < 2) {
             f.Top = new QFrame(shape);
             f.Top->setObjectName(n == 0 ? QStringLiteral("topA") : QStringLiteral("topB"));
-            f.Top->setFixedHeight(8);
+            f.Top->setFixedHeight(ScaledPx(8));
             f.Top->setAutoFillBackground(true);
         }
         auto* fl = new QGridLayout(shape);
+        MarkSelected(shape, false);
         const QString no = QString::number(n + 1);
         QLabel* cap = NamedLabel(shape, "", 14);
         cap->setObjectName(n == 0   ? QStringLiteral("lblBinNoA")
@@ -159,11 +166,10 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
     cboDest->setPlaceholderText(QStringLiteral("Select"));
     cboDest->setCurrentIndex(-1);
     connect(cboDest, &QComboBox::activated, this, &TfrmPm21::cboDestChange);
-    auto* legend =
-        new QLabel(QStringLiteral("Tab - Bin   F - Fill   S - Cancel Fill   A - Auto Fill   D - Dump   "
-                                  "C - Cancel Dump   E - End Dump   L - Clear Bin A/B   T - Clear Bin 1-3"),
-                   ground);
-    legend->setWordWrap(true);
+    QWidget* legend =
+        KeyLegend(ground, "pnlKeys",
+                  {"Tab - Bin", "F - Fill", "S - Cancel Fill", "A - Auto Fill", "D - Dump", "C - Cancel Dump",
+                   "E - End Dump", "L - Clear Bin A/B", "T - Clear Bin 1-3"});
     gl->addWidget(Caption(QStringLiteral("Sensor Status"), 12), 2, 0);
     gl->addWidget(legend, 3, 0, 1, 2);
     auto* dest = new QHBoxLayout;
@@ -216,6 +222,10 @@ TfrmPm21::TfrmPm21(bool pm22, QWidget* parent)
     StatusBar1->setSizeGripEnabled(false);
     layout()->addWidget(StatusBar1);
     lblInstructions->hide();
+    fitGrids(sgBins, sgSacks, sgTote);
+    // The 401 bins and the totes are few: all in view; the sacks scroll.
+    ShowAllRows(sgBins);
+    ShowAllRows(sgTote);
 }
 
 void TfrmPm21::setGrid(QTableWidget* g, int row, const QStringList& cells) {
@@ -233,6 +243,7 @@ void TfrmPm21::FormShow() {
         setGrid(sgSacks, r, {QString::number(r + 1)});
     for (int t = 0; t < 4; ++t)
         setGrid(sgTote, t, {QString::number(61 + t)});
+    fitGrids(sgBins, sgSacks, sgTote);
     TfrmBinScreen::FormShow();
     lblSysNo->setText(QStringLiteral("14"));
     selectFiller(1);
@@ -244,7 +255,8 @@ void TfrmPm21::selectFiller(int n) {
         const bool on = i + 1 == n;
         for (QLabel* l : {Filler[i].Description, Filler[i].BlendNo, Filler[i].Weight, Filler[i].TimeStat,
                           Filler[i].GrindNo})
-            paint(l, on ? PlantColour::Red : PlantColour::Black);
+            paint(l, on ? PlantColour::RedText : PlantColour::Black);
+        MarkSelected(Filler[i].Shape, on);
         // The other bin in the colour of a window's border: quiet beside the lime one.
         for (QFrame* shape : {Filler[i].Shape, Filler[i].Top}) {
             QPalette p = shape->palette();
@@ -298,6 +310,7 @@ void TfrmPm21::RefreshBins() {
     }
     // No 401 bin looks selected.
     sgBins->setCurrentCell(3, 0);
+    FitColumns(sgBins, {1});
     const struct {
         int Dest, DumpBit, HighBit, CoffeeBit;
     } bins[] = {{0, Pkgst14::kBinADumping, Pkgst14::kBinAHigh, Pkgst14::kBinAHasCoffee},
@@ -348,6 +361,7 @@ void TfrmPm21::RefreshBins() {
                 {QString::number(t), DbfValue(r, QStringLiteral("BLEND_NO")),
                  DbfValue(r, QStringLiteral("BLEND_DESC")), DbfValue(r, QStringLiteral("WEIGHT"))});
     }
+    fitGrids(sgBins, sgSacks, sgTote);
 }
 
 void TfrmPm21::gateLog(bool open, int selected) {

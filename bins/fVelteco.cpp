@@ -32,6 +32,8 @@ TfrmVelteco::TfrmVelteco(QWidget* parent) : TfrmBinScreen(TBinScreen::Velteco, p
         for (int f = 0; f < 4; ++f) {
             QLabel* l = NamedLabel(m_top, "", 12);
             l->setObjectName(QLatin1String(stems[f]) + QString::number(k));
+            // Seven roasters side by side: a long blend name takes a second line.
+            if (f == 0) WrapOnLines(l, 2);
             RoasterLabels[k - 1][f] = l;
             grid->addWidget(l, f + 1, k);
         }

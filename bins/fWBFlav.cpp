@@ -4,6 +4,7 @@
 #include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
+#include "bins/fBinScreen.h"
 #include "bins/fFlavSacks.h"
 #include "bins/fSingleB.h"
 #include "bins/uPkgCmd.h"
@@ -42,7 +43,7 @@ bool inside(const QWidget* w, const QWidget* container) {
 QLabel* valueLabel(QWidget* parent, const char* name) {
     QLabel* l = NamedLabel(parent, name, kPoints);
     l->setFrameShape(QFrame::StyledPanel);
-    l->setMinimumWidth(120);
+    l->setMinimumWidth(ScaledPx(120));
     return l;
 }
 
@@ -156,12 +157,15 @@ TfrmWBFlavour::TfrmWBFlavour(QWidget* parent) : QDialog(parent) {
     txtBlendNo = valueLabel(this, "txtBlendNo");
     txtBlendDesc = valueLabel(this, "txtBlendDesc");
     lblGrind = valueLabel(this, "lblGrind");
-    lblGrind->setMinimumWidth(40);
-    // The descriptions are the longest texts of the screen.
-    txtProductDesc->setMinimumWidth(320);
-    txtBlendDesc->setMinimumWidth(240);
+    lblGrind->setMinimumWidth(ScaledPx(40));
+    // The descriptions are the longest texts of the screen: a wide place, and a second
+    // line for a longer one.
+    txtProductDesc->setMinimumWidth(ScaledPx(320));
+    txtBlendDesc->setMinimumWidth(ScaledPx(240));
     txtFlavourCode = valueLabel(this, "txtFlavourCode");
     txtFlavourDesc = valueLabel(this, "txtFlavourDesc");
+    for (QLabel* l : {txtProductDesc, txtBlendDesc, txtFlavourDesc})
+        WrapOnLines(l, 2);
     flvlstView = new QTreeWidget(this);
     flvlstView->setObjectName(QStringLiteral("flvlstView"));
     flvlstView->setHeaderLabels(

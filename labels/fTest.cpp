@@ -1,5 +1,6 @@
 #include "labels/fTest.h"
 
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 
 #include <QGridLayout>
@@ -15,9 +16,9 @@ constexpr int kMargin = 4;
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
     auto* l = new QLabel(text, parent);
     QFont f(QStringLiteral("Tahoma"));
-    f.setPointSize(12);
     f.setBold(true);
     l->setFont(f);
+    SetPointSize(l, 12);
     l->setBuddy(buddy);
     return l;
 }
@@ -33,8 +34,10 @@ TBarcodeEdit::TBarcodeEdit(QWidget* parent, const char* name) : QLineEdit(parent
 
 QSize TBarcodeEdit::sizeHint() const {
     // A dozen characters and the start and stop characters, 13 modules each, at two
-    // pixels a module.
-    return QSize((12 + 2) * 13 * 2 + 2 * kMargin, kBarsHeight + fontMetrics().height() + 3 * kMargin);
+    // pixels a module on a 768-line panel.
+    const int margin = ScaledPx(kMargin);
+    return QSize((12 + 2) * 13 * ScaledPx(2) + 2 * margin,
+                 ScaledPx(kBarsHeight) + fontMetrics().height() + 3 * margin);
 }
 
 QSize TBarcodeEdit::minimumSizeHint() const {
@@ -55,20 +58,21 @@ void TBarcodeEdit::paintEvent(QPaintEvent* e) {
     // Whole pixels per module keep narrow and wide bars apart at any width; a symbol
     // wider than the edit is drawn at one pixel a module and cut at the right.
     const int modules = int(m_symbol.Modules.size());
-    const int perModule = std::max(1, (area.width() - 2 * kMargin) / modules);
-    const int x0 = std::max(kMargin, (area.width() - modules * perModule) / 2);
+    const int margin = ScaledPx(kMargin);
+    const int perModule = std::max(1, (area.width() - 2 * margin) / modules);
+    const int x0 = std::max(margin, (area.width() - modules * perModule) / 2);
     const int textHeight = fontMetrics().height();
-    const int barsHeight = std::max(1, area.height() - textHeight - 3 * kMargin);
+    const int barsHeight = std::max(1, area.height() - textHeight - 3 * margin);
     for (int m = 0; m < modules;) {
         int run = m;
         while (run < modules && m_symbol.Modules[run] == m_symbol.Modules[m])
             ++run;
         if (m_symbol.Modules[m])
-            p.fillRect(QRect(x0 + m * perModule, kMargin, (run - m) * perModule, barsHeight), Qt::black);
+            p.fillRect(QRect(x0 + m * perModule, margin, (run - m) * perModule, barsHeight), Qt::black);
         m = run;
     }
     p.setPen(Qt::black);
-    p.drawText(QRect(0, kMargin * 2 + barsHeight, area.width(), textHeight), Qt::AlignCenter, m_symbol.Text);
+    p.drawText(QRect(0, margin * 2 + barsHeight, area.width(), textHeight), Qt::AlignCenter, m_symbol.Text);
 }
 
 TfrmTest::TfrmTest(QWidget* parent) : QDialog(parent) {

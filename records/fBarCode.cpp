@@ -35,8 +35,9 @@ TfrmBarCode::TfrmBarCode(QWidget* parent) : QDialog(parent) {
     lblOpInit = NamedLabel(this, "lblOpInit", 16);
     lblMsg = NamedLabel(this, "lblMsg", 14);
     QPalette red = lblMsg->palette();
-    red.setColor(QPalette::WindowText, PlantColour::Red);
+    red.setColor(QPalette::WindowText, PlantColour::RedText);
     lblMsg->setPalette(red);
+    lblMsg->setWordWrap(true);
     btnSave = NamedButton(this, "btnSave", QStringLiteral("&Save"));
     // A scanner ends its code with Enter: that must not save a check half made.
     btnSave->setAutoDefault(false);
@@ -145,12 +146,13 @@ void TfrmBarCode::btnSaveClick() {
     m_check.BagCheck = chkBag->isChecked() ? 1 : 0;
     m_check.Date = StationNow();
 
-    const bool complete = BarCodeCheckComplete({.Machine = m_check.Machine,
-                                                .BarCodeChecked = chkBarCode->isChecked(),
-                                                .Comment = txtComment->text(),
-                                                .UpcCode = txtUpcCode->text(),
-                                                .BarCode = txtBarCode->text(),
-                                                .ProductCode = txtProdCode->text()});
+    const TBarCodeEntry entry{.Machine = m_check.Machine,
+                              .BarCodeChecked = chkBarCode->isChecked(),
+                              .Comment = txtComment->text(),
+                              .UpcCode = txtUpcCode->text(),
+                              .BarCode = txtBarCode->text(),
+                              .ProductCode = txtProdCode->text()};
+    const bool complete = BarCodeCheckComplete(entry);
     if (txtUpcCode->text() != txtBarCode->text()) {
         m_check.Confirmed = 0;
         txtComment->setFocus();
@@ -163,7 +165,9 @@ void TfrmBarCode::btnSaveClick() {
         if (txtComment->text().size() > 1) m_check.Comment = txtComment->text();
         m_check.Save();
     } else {
-        lblMsg->setText(QStringLiteral("Missing Information. Save Ignored."));
+        // What is missing, so the second try is the last.
+        lblMsg->setText(QStringLiteral("Missing Information. Save Ignored.\nMissing: ") +
+                        BarCodeCheckMissing(entry).join(QStringLiteral("; ")) + QLatin1Char('.'));
     }
     txtComment->clear();
 }

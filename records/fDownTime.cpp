@@ -95,7 +95,7 @@ TfrmDownTime::TfrmDownTime(QWidget* parent) : QDialog(parent) {
             continue;
         }
         Fields[g]->setMaxLength(3);
-        Fields[g]->setMaximumWidth(90);
+        Fields[g]->setMaximumWidth(ScaledPx(90));
         QLabel* l = Caption(QString::fromUtf8(look.Caption), 14);
         l->setBuddy(Lists[g]);
         grid->addWidget(l, g + 1, 0, Qt::AlignRight);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -115,9 +116,7 @@ TfrmFilm::TfrmFilm(QWidget* parent) : QDialog(parent) {
         e->setObjectName(QLatin1String(name));
         // The codes come from the product; the operator's keys go to the lot entries.
         if (!tabStop) e->setFocusPolicy(Qt::ClickFocus);
-        QFont f = e->font();
-        f.setPointSize(16);
-        e->setFont(f);
+        SetPointSize(e, 16);
         return e;
     };
     const QString box = QLatin1String(kBoxCaption);
@@ -268,6 +267,10 @@ void TfrmFilm::applySupplierTable() {
         if (e.Box->isHidden()) continue;
         e.Caption->setText(st.FieldAsText(QLatin1String(e.CaptionColumn)));
         setLimit(e.Box, st.FieldAsInteger(QLatin1String(e.LengthColumn)));
+        // A scanned code goes where the operator can see it belongs.
+        const QString expects = Expects(e.Box);
+        e.Box->setPlaceholderText(expects.isEmpty() ? e.Caption->text()
+                                                    : e.Caption->text() + QStringLiteral(": ") + expects);
     }
     // Both sides' film comes from the same supplier.
     if (Profile().MaterialLayout() == Mat::FilmLeftRight) {
@@ -295,20 +298,48 @@ void TfrmFilm::layOutRows() {
     }
 }
 
+QString TfrmFilm::Expects(const QLineEdit* box) const {
+    const int limit = Limit(box);
+    if (limit <= 0) return QString();
+    if (limit == 1) return QStringLiteral("1 character");
+    return QStringLiteral("%1 or %2 characters").arg(limit - 1).arg(limit);
+}
+
+QString TfrmFilm::FieldName(const QLineEdit* box) const {
+    const struct {
+        const QLineEdit* Box;
+        const QLabel *Row, *Caption;
+    } fields[] = {
+        {txtTopBox1, lblTop, lblTopBox1}, {txtTopBox2, lblTop, lblTopBox2}, {txtMidBox1, lblMid, lblMidBox1},
+        {txtMidBox2, lblMid, lblMidBox2}, {txtLowBox1, lblLow, lblLowBox1},
+    };
+    for (const auto& f : fields) {
+        if (f.Box != box) continue;
+        // "Enter Film Info." names the row "Film".
+        QString row = f.Row->text();
+        row.remove(QRegularExpression(QStringLiteral("^Enter ")));
+        row.remove(QRegularExpression(QStringLiteral("( Info)?\\.$")));
+        return row + QStringLiteral(", ") + f.Caption->text();
+    }
+    return box->objectName();
+}
+
 bool TfrmFilm::CheckBox(QLineEdit* box) {
     if (FilmBoxAccepted(box->text(), Limit(box))) return true;
-    ShowMessage(box->text() + QStringLiteral(" value NOT Allowed..."));
+    ShowMessage(box->text() + QStringLiteral(" value NOT Allowed...\r\n") + FieldName(box) +
+                QStringLiteral(" takes %1; this has %2.").arg(Expects(box)).arg(box->text().size()));
     box->setFocus();
     return false;
 }
 
 void TfrmFilm::btnOkayClick() {
-    bool ok = CheckBox(txtTopBox1);
+    QLineEdit* failed = CheckBox(txtTopBox1) ? nullptr : txtTopBox1;
     for (QLineEdit* box : {txtTopBox2, txtMidBox1, txtMidBox2, txtLowBox1})
-        if (ok && !box->isHidden()) ok = CheckBox(box);
-    if (!ok) {
-        ShowMessageBox(QStringLiteral("Missing Information. Data NOT Saved."), TMsgKind::Warning,
-                       TMsgButtons::Ok);
+        if (!failed && !box->isHidden() && !CheckBox(box)) failed = box;
+    if (failed) {
+        ShowMessageBox(QStringLiteral("Missing Information. Data NOT Saved.\r\n") + FieldName(failed) +
+                           QStringLiteral(" needs ") + Expects(failed) + QLatin1Char('.'),
+                       TMsgKind::Warning, TMsgButtons::Ok);
         return;
     }
 

@@ -61,6 +61,10 @@ public:
     bool CheckBox(QLineEdit* box);
     // The limit the supplier table gave the box; 0: none.
     int Limit(const QLineEdit* box) const { return m_limits.value(box, 0); }
+    // What the box takes ("5 or 6 characters"), empty when anything goes; and what it is,
+    // in the operator's words: its row and its caption ("Film, Roll").
+    QString Expects(const QLineEdit* box) const;
+    QString FieldName(const QLineEdit* box) const;
     QString Supplier() const { return m_supplier; }
 
 protected:

@@ -31,8 +31,8 @@ namespace {
 QGroupBox* group(QWidget* parent, const char* name, const char* caption) {
     auto* g = new QGroupBox(QString::fromUtf8(caption), parent);
     g->setObjectName(QLatin1String(name));
+    SetPointSize(g, 14);
     QFont f = g->font();
-    f.setPointSize(14);
     f.setBold(true);
     g->setFont(f);
     return g;
@@ -127,12 +127,12 @@ TfrmIcaBagger::TfrmIcaBagger(QWidget* parent) : QDialog(parent) {
         gbFlavour, "cboFlav",
         {"Select", "N/A", "Non-Flavour To Flavour", "Flavour To Flavour", "Flavour To Non-Flavour"}, 13);
     cboRqa = NamedList(gbFlavour, "cboRqa", {"Select", "N/A", "RM 2.2 A", "RM 2.2 B"}, 13);
-    chkCup = NamedCheck(
+    // The longest line of the form: a size smaller, and on two lines where the column
+    // is short, so that it is read whole.
+    chkCup = new TWrapCheck(
         gbFlavour, "chkCup",
         QStringLiteral("Start Up: Operator gives 1st bag (1st case) and 15th bag (3rd case) to QA to cup"),
-        13);
-    // The longest line of the form: a size smaller, so that it is read whole.
-    SetPointSize(chkCup, 11);
+        11);
     txtOpInit = NamedEdit(gbFlavour, "txtOpInit", 13, true);
     txtQaInit = NamedEdit(gbFlavour, "txtQaInit", 13);
     QFormLayout* flavLay = form(gbFlavour);
@@ -162,6 +162,9 @@ TfrmIcaBagger::TfrmIcaBagger(QWidget* parent) : QDialog(parent) {
     grid->addWidget(gbDateCode, 1, 1);
     grid->addWidget(gbCoffee, 2, 0);
     grid->addWidget(gbFlavour, 2, 1);
+    // The two columns share the width: the long lines of either have half the form.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(head);
     lay->addLayout(grid);

@@ -26,7 +26,7 @@ TfrmProcedure::TfrmProcedure(QWidget* parent) : QDialog(parent) {
     txtShortName = NamedEdit(this, "txtShortName", 14);
     txtDescription = NamedEdit(this, "txtDescription", 14);
     txtURLPath = NamedEdit(this, "txtURLPath", 14);
-    txtURLPath->setMinimumWidth(560);
+    txtURLPath->setMinimumWidth(ScaledPx(560));
     cmdFirst = NamedButton(this, "cmdFirst", QStringLiteral("|<<"));
     cmdPrior = NamedButton(this, "cmdPrior", QStringLiteral("<<"));
     cmdNext = NamedButton(this, "cmdNext", QStringLiteral(">>"));

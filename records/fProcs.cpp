@@ -16,14 +16,12 @@ TfrmProcedures::TfrmProcedures(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Procedures ..."));
     lbxProcedures = new QListWidget(this);
     lbxProcedures->setObjectName(QStringLiteral("lbxProcedures"));
-    QFont f = lbxProcedures->font();
-    f.setPointSize(16);
-    lbxProcedures->setFont(f);
-    lbxProcedures->setMinimumSize(640, 420);
+    SetPointSize(lbxProcedures, 16);
+    lbxProcedures->setMinimumSize(ScaledPx(640), ScaledPx(420));
     lblMsg = NamedLabel(this, "lblMsg", 12);
     lblMsg->setWordWrap(true);
     QPalette red = lblMsg->palette();
-    red.setColor(QPalette::WindowText, PlantColour::Red);
+    red.setColor(QPalette::WindowText, PlantColour::RedText);
     lblMsg->setPalette(red);
     lblMsg->hide();
     cmdView = NamedButton(this, "cmdView", QStringLiteral("&View"), true);

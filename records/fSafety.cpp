@@ -1,6 +1,7 @@
 #include "records/fSafety.h"
 
 #include "base/uClock.h"
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
 #include "base/uShared.h"
@@ -58,9 +59,9 @@ TfrmSafety::TfrmSafety(QWidget* parent)
     memMsg->setReadOnly(true);
     memMsg->setFocusPolicy(Qt::NoFocus);
     memMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont f = memMsg->font();
-    f.setPointSize(16);
-    memMsg->setFont(f);
+    SetPointSize(memMsg, 16);
+    // The plant's safety text in lines short enough to read from the operator's place.
+    SetTextCells(memMsg, 60, 8);
     cmdAccept = new QPushButton(QStringLiteral("&Accept"), this);
     cmdAccept->setObjectName(QStringLiteral("cmdAccept"));
     cmdAccept->setDefault(true);
@@ -76,7 +77,6 @@ TfrmSafety::TfrmSafety(QWidget* parent)
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(memMsg, 1);
     lay->addLayout(buttons);
-    resize(640, 420);
 }
 
 void TfrmSafety::showEvent(QShowEvent* e) {

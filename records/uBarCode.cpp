@@ -46,6 +46,21 @@ void TBarCode::Save() const {
     RunRecordSql(InsertSql(), Date.isValid() ? Date : StationNow());
 }
 
+QStringList BarCodeCheckMissing(const TBarCodeEntry& e) {
+    QStringList missing;
+    const bool codes = e.Machine == 10 || e.Machine == 21 || (e.Machine == 11 && e.BarCodeChecked);
+    if (e.Machine != 10 && e.Machine != 21 && e.Machine != 11)
+        return {QStringLiteral("bar code checks are kept on machines 10, 11 and 21 only")};
+    const int comment = codes ? 2 : 3;
+    if (e.Comment.size() < comment)
+        missing << QStringLiteral("a comment of %1 characters or more").arg(comment);
+    if (codes && e.UpcCode.size() < 6) missing << QStringLiteral("the product's UPC code (none on file)");
+    if (codes && e.BarCode.size() < 6)
+        missing << QStringLiteral("the scanned bar code (6 characters or more)");
+    if (e.ProductCode.size() <= 2) missing << QStringLiteral("the product code");
+    return missing;
+}
+
 bool BarCodeCheckComplete(const TBarCodeEntry& e) {
     const bool full =
         e.Comment.size() >= 2 && e.UpcCode.size() >= 6 && e.BarCode.size() >= 6 && e.ProductCode.size() > 2;

@@ -3,6 +3,7 @@
 // product's UPC code, and the bag's appearance confirmed, one `barcode` row a check.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class TBarCode {
 public:
@@ -37,3 +38,5 @@ struct TBarCodeEntry {
     QString Comment, UpcCode, BarCode, ProductCode;
 };
 bool BarCodeCheckComplete(const TBarCodeEntry& e);
+// What keeps a check from being complete, in the operator's words; empty when it is.
+QStringList BarCodeCheckMissing(const TBarCodeEntry& e);

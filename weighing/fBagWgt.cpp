@@ -55,9 +55,7 @@ TfrmBagWeight::TfrmBagWeight(QWidget* parent) : QDialog(parent) {
     txtBagActWgt = new QLineEdit(this);
     txtBagActWgt->setObjectName(QStringLiteral("txtBagActWgt"));
     txtBagActWgt->setReadOnly(true);
-    QFont f = txtBagActWgt->font();
-    f.setPointSize(20);
-    txtBagActWgt->setFont(f);
+    SetPointSize(txtBagActWgt, 20);
     btnOkay = new QPushButton(QStringLiteral("&Ok"), this);
     btnOkay->setObjectName(QStringLiteral("btnOkay"));
     btnOkay->setDefault(true);

@@ -9,7 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 void RecordCalibration(qint64 elapsedMs, const QString& reading) {
     TWorkflowState& w = Workflow();
@@ -37,9 +41,16 @@ TfrmCalibrate::TfrmCalibrate(QWidget* parent) : QDialog(parent) {
                                       "to recalibrate your scale before proceeding\n"
                                       "with the next action. Press ENTER when you\n"
                                       "have completed the calibration."));
-    QFont f = memo->font();
-    f.setPointSize(16);
-    memo->setFont(f);
+    SetPointSize(memo, 16);
+    // The whole message on the lines it is written in, read without scrolling.
+    const QFontMetrics fm(memo->font());
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const int margins = 2 * (memo->frameWidth() + int(std::ceil(memo->document()->documentMargin())));
+    memo->setMinimumSize(widest + margins + fm.averageCharWidth(),
+                         int(lines.size()) * fm.lineSpacing() + margins + fm.descent());
     lblScaleWeight = NamedLabel(this, "lblScaleWeight", 24);
     lblScaleWeight->setStyleSheet(QStringLiteral("color: white;"));
     btnDone = new QPushButton(QStringLiteral("&Calibration Done"), this);

@@ -58,9 +58,7 @@ TfrmNetWgt::TfrmNetWgt(QWidget* parent) : QDialog(parent) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setReadOnly(true);
-        QFont f = e->font();
-        f.setPointSize(18);
-        e->setFont(f);
+        SetPointSize(e, 18);
         return e;
     };
     lblLeftBag = label("lblLeftBag", "Left Bag");

@@ -1,5 +1,6 @@
 #include "weighing/fScale.h"
 
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uSetup.h"
 #include "weighing/uScale.h"
@@ -65,7 +66,7 @@ TfrmScaleSettings::TfrmScaleSettings(QWidget* parent) : QDialog(parent) {
     opt7Bits = radio(this, "opt7Bits", QStringLiteral("7"));
     opt8Bits = radio(this, "opt8Bits", QStringLiteral("8"));
     txtScaleWgt = named(new QLabel(this), "txtScaleWgt");
-    txtScaleWgt->setMinimumWidth(160);
+    txtScaleWgt->setMinimumWidth(ScaledPx(160));
     txtScaleWgt->setFrameShape(QFrame::Panel);
     cmdOK = named(new QPushButton(QStringLiteral("&Ok"), this), "cmdOK");
     cmdOK->setDefault(true);
@@ -133,6 +134,7 @@ void TfrmScaleSettings::FormShow() {
         lbxScaleType->addItem(QLatin1String(ScaleTypes[i].Name));
         if (ScaleTypes[i].CheckWeigher) m_checkWeigherRow = int(i);
     }
+    FitListToItems(lbxScaleType);
     txtBaudRate->clear();
     txtBaudRate->addItems({QStringLiteral("19200"), QStringLiteral("9600"), QStringLiteral("4800"),
                            QStringLiteral("2400"), QStringLiteral("1200"), QStringLiteral("600"),

@@ -16,6 +16,10 @@ TfrmWarning::TfrmWarning(QWidget* parent) : QDialog(parent) {
     QLabel* text = NamedLabel(this, "lblWarning", 36);
     text->setText(QStringLiteral("Please Switch to Production Mode..."));
     text->setStyleSheet(QStringLiteral("color: red;"));
+    // Read from afar in letters as large as the screen allows: on two lines where one
+    // is too long for it.
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
     btnOkay = new QPushButton(QStringLiteral("&Okay"), this);
     btnOkay->setObjectName(QStringLiteral("btnOkay"));
     btnOkay->setDefault(true);

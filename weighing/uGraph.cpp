@@ -13,8 +13,50 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 enum { ActualLeft = 0, AverageLeft = 1, Target = 2, ActualRight = 3, AverageRight = 4 };
+
+constexpr int kSetsShown = 20;
+
+// How many sets of a head with `valid` samples within tolerance are drawn, and the
+// index of the valid sample the first of them starts at.
+void setsShown(int valid, int n, int& sets, int& start) {
+    sets = valid / n;
+    start = 0;
+    if (sets > kSetsShown) {
+        // From the (v - 20N)-th valid sample on, as slot numbers count from 1.
+        sets = kSetsShown;
+        start = valid - kSetsShown * n - 1;
+    }
+}
+
+// Every bag of the sets drawn and after them, at its set's x, `valid` being the
+// head's count of good bags the sets are made of. A bag out of tolerance belongs to
+// the set that was filling when it was weighed, the set of the next good bag. Once
+// the window moves on, its sets end one good bag before the newest set does: that
+// bag goes with the set in progress, so that none is lost.
+// `asLastDrawn` takes the sets as they stood when the head's last set completed,
+// which is when its line was drawn: between two sets the window must not slide
+// under the line.
+void addBags(QVector<TChartBag>& bags, int h, int n, int valid, bool asLastDrawn) {
+    const auto& ring = Weighing().SampleRing[size_t(h)];
+    int sets = 0, start = 0;
+    setsShown(asLastDrawn ? valid - valid % n : valid, n, sets, start);
+    // From the newest back to the first drawn: a bag costs the same whatever the
+    // store holds before the window.
+    const qsizetype first = bags.size();
+    int before = valid; // good bags before the slot: the index of its own set's good bag
+    for (int slot = Weighing().SampleCount[size_t(h)]; slot >= 1; --slot) {
+        const TGraphInfo& s = ring[size_t(slot - 1)];
+        if (!s.OutOfTolerance) --before;
+        if (before < start) break;
+        const int set = (before - start) / n + 1;
+        bags.append({double(std::min(set, sets + 1)), s.Weight, h, s.OutOfTolerance});
+    }
+    std::reverse(bags.begin() + first, bags.end());
+}
 } // namespace
 
 TChartData SetupSeries() {
@@ -68,16 +110,10 @@ TChartData ComputeChart(int n) {
     // Sets are made of the samples within tolerance only: a bag outside it is in its
     // slot but in no set.
     std::array<std::array<int, kSlotsPerHead>, 2> valid;
-    int sets[2], start[2];
+    int sets[2], start[2], good[2];
     for (int h = 0; h < 2; ++h) {
-        const int v = ValidSlots(h, valid[size_t(h)]);
-        sets[h] = v / n;
-        start[h] = 0;
-        if (sets[h] > 20) {
-            // From the (v - 20N)-th valid sample on, as slot numbers count from 1.
-            sets[h] = 20;
-            start[h] = v - 20 * n - 1;
-        }
+        good[h] = ValidSlots(h, valid[size_t(h)]);
+        setsShown(good[h], n, sets[h], start[h]);
     }
     const int m = std::max({sets[0], sets[1], 2});
     for (int x = 1; x <= m; ++x) {
@@ -117,11 +153,25 @@ TChartData ComputeChart(int n) {
             average.Labels.append(QString());
         }
     }
+    for (int h = 0; h < 2; ++h)
+        addBags(c.Bags, h, n, good[h], false);
     return c;
 }
 
 void RedrawChart() {
     StationDisplay().SetChart(ComputeChart(ReadNumberOfAvgs()));
+}
+
+void RedrawBags() {
+    const int n = ReadNumberOfAvgs();
+    QVector<TChartBag> bags;
+    // The good bags as the weighing counts them to complete its sets.
+    for (int h = 0; h < kHeads; ++h)
+        addBags(bags, h, n, ValidCount(h), true);
+    if (bags == StationDisplay().Chart().Bags) return;
+    TChartData c = StationDisplay().Chart();
+    c.Bags = bags;
+    StationDisplay().SetChart(c);
 }
 
 QString TGraphSave::InsertText() const {

@@ -10,9 +10,12 @@ TChartData SetupSeries();
 // After a bag tare: the axis from the limits, two points at the declared weight,
 // and the store's counters, sums, scores and sequence back to 0.
 void ResetChart();
-// The chart from the sample store: the 20 newest sets of each head at most.
+// The chart from the sample store: the 20 newest sets of each head at most, and
+// every bag of them and of the sets in progress.
 void RedrawChart();
 TChartData ComputeChart(int setSize);
+// The bags alone, after each bag: the sets' lines are drawn only when a set completes.
+void RedrawBags();
 double ClampToChart(double weight);
 
 // One row of `weight`.

@@ -141,8 +141,11 @@ QString CapabilityText(const TRun& run) {
     const char* const names[] = {"Left", "Right"};
     for (int h = 0; h < 2; ++h) {
         const THeadCapability& c = run.Heads[size_t(h)];
-        if (c.Bags.Count < 2) {
-            heads << QStringLiteral("%1: %2 bag(s)").arg(QLatin1String(names[h])).arg(c.Bags.Count);
+        if (c.Bags.Count < THeadCapability::kLeastBags) {
+            heads << QStringLiteral("%1: n %2 of %3")
+                         .arg(QLatin1String(names[h]))
+                         .arg(c.Bags.Count)
+                         .arg(THeadCapability::kLeastBags);
             continue;
         }
         if (c.Bags.StdDev() <= 0) {

@@ -64,7 +64,11 @@ struct THeadCapability {
     double Cp(double lsl, double usl) const;
     double Cpk(double lsl, double usl) const;
     // Cpk below 1.0 (a head without spread is not flagged: it has no figure).
-    bool Low(double lsl, double usl) const { return Bags.StdDev() > 0 && Cpk(lsl, usl) < 1.0; }
+    bool Low(double lsl, double usl) const {
+        return Bags.Count >= kLeastBags && Bags.StdDev() > 0 && Cpk(lsl, usl) < 1.0;
+    }
+    // Fewer bags give a Cp and Cpk that swing with every bag: none is shown, nor flagged.
+    static constexpr int kLeastBags = 10;
 };
 
 // The run: from the change-over's bag tare to the next change-over, the end of the

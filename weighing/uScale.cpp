@@ -153,6 +153,8 @@ TScaleLink::TScaleLink(QObject* parent) : QObject(parent) {
     // Queued: the message that set `Busy` is still unwinding when it clears.
     connect(&WeighingSignals(), &TWeighingSignals::busyCleared, this, &TScaleLink::Drain,
             Qt::QueuedConnection);
+    // Before the message is shown: the bags already read behind the one it is about.
+    connect(&WeighingSignals(), &TWeighingSignals::busySet, this, &TScaleLink::foreseeWaiting);
 }
 
 void TScaleLink::Attach(TComPort* port) {
@@ -167,6 +169,9 @@ void TScaleLink::Reset() {
     m_framer.Clear();
     m_frames.clear();
     m_next = 0;
+    m_bagsWaiting = 0;
+    m_foreseenUpTo = 0;
+    showWaiting();
     m_scaleText.clear();
     m_newBagLatch = false;
 }
@@ -208,8 +213,49 @@ void TScaleLink::queueFrames(const QByteArray& chunk, const QDateTime& at) {
     if (waiting > kMaxWaitingFrames) {
         qCWarning(lcScale) << "scale frames waiting for a message to close:" << waiting
                            << "- the oldest are dropped";
-        m_next = m_frames.size() - kMaxWaitingFrames;
+        const qsizetype drop = m_frames.size() - kMaxWaitingFrames;
+        for (qsizetype i = m_next; i < std::min(drop, m_foreseenUpTo); ++i)
+            m_bagsWaiting -= m_frames[i].Bag ? 1 : 0;
+        m_next = drop;
     }
+    // Foreseen only while a message holds the frames back: otherwise they are handled
+    // at once and nobody waits.
+    if (Weighing().Busy) foreseeWaiting();
+}
+
+void TScaleLink::foreseeWaiting() {
+    if (m_foreseenUpTo <= m_next) {
+        m_foreseenUpTo = m_next;
+        m_foreseenLatch = m_newBagLatch;
+    }
+    for (; m_foreseenUpTo < m_frames.size(); ++m_foreseenUpTo) {
+        TFrame& f = m_frames[m_foreseenUpTo];
+        f.Bag = foreseeBag(f.Bytes);
+        m_bagsWaiting += f.Bag ? 1 : 0;
+    }
+    showWaiting();
+}
+
+bool TScaleLink::foreseeBag(const QByteArray& frame) {
+    const TScaleReading r = ParseScaleFrame(frame, Weighing().ScaleSettings);
+    if (r.TooShort || !InScaleRange(r.Value)) return false;
+    if (Weighing().BagWeightDialog || Weighing().CalibrateDialog || Weighing().NetWeightDialog) return false;
+    if (!Weighing().ScaleSettings.LatchMode) m_foreseenLatch = false;
+    const double tare = Weighing().WeighLimits.Tare;
+    if (!m_foreseenLatch && !r.NotSettled && r.Value > tare && StationDisplay().ProductRunning()) {
+        m_foreseenLatch = Weighing().ScaleSettings.LatchMode;
+        return true;
+    }
+    if (r.Value <= tare) m_foreseenLatch = false;
+    return false;
+}
+
+void TScaleLink::showWaiting() {
+    // Under a message the figures stand still; this says why, and that nothing is lost.
+    QString line;
+    if (m_bagsWaiting == 1) line = QStringLiteral("1 bag waiting — answer the message");
+    if (m_bagsWaiting > 1) line = QStringLiteral("%1 bags waiting — answer the message").arg(m_bagsWaiting);
+    StationDisplay().SetText(TStationDisplay::Waiting, line);
 }
 
 void TScaleLink::Drain() {
@@ -219,13 +265,18 @@ void TScaleLink::Drain() {
     m_draining = true;
     while (m_next < m_frames.size() && !Weighing().Busy) {
         const TFrame frame = m_frames.at(m_next++);
+        if (frame.Bag) --m_bagsWaiting;
         handleFrame(frame);
     }
+    showWaiting();
     if (m_next >= m_frames.size()) {
+        m_bagsWaiting = 0;
+        m_foreseenUpTo = 0;
         m_frames.clear();
         m_next = 0;
     } else if (m_next > 4096) {
         m_frames.remove(0, m_next);
+        m_foreseenUpTo = std::max<qsizetype>(0, m_foreseenUpTo - m_next);
         m_next = 0;
     }
     m_draining = false;

@@ -100,6 +100,9 @@ public:
     const QString& ScaleText() const { return m_scaleText; }
     bool NewBagLatch() const { return m_newBagLatch; }
     qsizetype FramesWaiting() const { return m_frames.size() - m_next; }
+    // Of those, the frames that will be taken as bags when handled (as far as can be
+    // told before: a dialog opened meanwhile may take them instead).
+    qsizetype BagsWaiting() const { return m_bagsWaiting; }
     // Seconds since the scale last sent anything; -1 when it has sent nothing yet.
     qint64 SecondsSinceLastData() const;
 
@@ -107,7 +110,14 @@ private:
     struct TFrame {
         QByteArray Bytes;
         QDateTime At;
+        bool Bag = false; // counted in m_bagsWaiting
     };
+    // Whether a frame queued now would be a bag, following the bag latch as route()
+    // will; updates the latch foreseen for the frames after it.
+    bool foreseeBag(const QByteArray& frame);
+    // Foresees the frames queued since the last look, while a message holds them.
+    void foreseeWaiting();
+    void showWaiting();
     void queueFrames(const QByteArray& chunk, const QDateTime& at);
     void handleFrame(const TFrame& frame);
     void route(double v, bool notSettled, const QString& w, const QDateTime& at);
@@ -122,4 +132,7 @@ private:
     qint64 m_lastDataMs = -1;
     QString m_scaleText;
     bool m_newBagLatch = false;
+    qsizetype m_bagsWaiting = 0;
+    bool m_foreseenLatch = false; // the latch as it will be after the last frame foreseen
+    qsizetype m_foreseenUpTo = 0; // frames of m_frames before this one have been foreseen
 };

@@ -186,6 +186,7 @@ void FillAdjustCheck(int h) {
 
 void StartRun(const QDateTime& at) {
     EndRun(at);
+    Weighing().LastRun = TRun();
     const TWeighLimits& lim = Weighing().WeighLimits;
     // Single bags net of their tare only: the check weigher's samples are averages of
     // several readings, and machines 14 and 18 weigh without a tare.
@@ -202,6 +203,7 @@ void EndRun(const QDateTime& at) {
         return;
     }
     if (run.Weighed > 0) RunRecordSql(RunSummarySql(run, at), at);
+    if (run.Weighed > 0) Weighing().LastRun = run;
     run = TRun();
     ShowRun();
     // Its levels leave the chart with it.
@@ -213,11 +215,17 @@ void EndRun(const QDateTime& at) {
 }
 
 void ShowRun() {
-    const TRun& run = Weighing().Run;
+    // After the run ends its verdict stays, marked, until the next run starts.
+    const bool last = !Weighing().Run.Active && Weighing().LastRun.Active;
+    const TRun& run = last ? Weighing().LastRun : Weighing().Run;
     const TNetVerdict v = !run.Active            ? TNetVerdict::NotApplicable
                           : !run.NetContentCheck ? TNetVerdict::NotApplicable
                                                  : run.Net.Verdict();
-    QString verdict = QStringLiteral("Net content: ") + VerdictText(v).toUpper();
+    // Named for its span: the run's mean beside a head's average of the last sets
+    // are two figures, and may rightly differ.
+    QString verdict = (last ? QStringLiteral("Net content of the last run: ")
+                            : QStringLiteral("Net content of the run: ")) +
+                      VerdictText(v).toUpper();
     if (!run.Active) verdict = QStringLiteral("Net content: no run");
     if (v == TNetVerdict::TooFew)
         verdict += QStringLiteral(" (%1 of %2)").arg(run.Net.Bags.Count).arg(TNetContent::kLeastBags);
@@ -233,21 +241,34 @@ void ShowRun() {
     }
     const QColor background = v == TNetVerdict::Meets    ? PlantColour::Green
                               : v == TNetVerdict::AtRisk ? PlantColour::Yellow
-                              : v == TNetVerdict::Fails  ? PlantColour::Red
+                              : v == TNetVerdict::Fails  ? PlantColour::RedUnderText
                                                          : QColor();
     const QColor foreground = v == TNetVerdict::AtRisk ? PlantColour::Black
                               : background.isValid()   ? PlantColour::White
                                                        : QColor();
     display().SetText(TStationDisplay::NetVerdict, verdict);
     display().SetColours(TStationDisplay::NetVerdict, {foreground, background});
-    display().SetText(TStationDisplay::NetFigures, NetFiguresText(run));
-    display().SetText(TStationDisplay::Capability, CapabilityText(run));
+    const QString mark = last ? QStringLiteral("Last run: ") : QString();
+    display().SetText(TStationDisplay::NetFigures, mark + NetFiguresText(run));
+    const QString capability = CapabilityText(run);
+    display().SetText(TStationDisplay::Capability, capability.isEmpty() ? capability : mark + capability);
     bool low = false;
     for (const THeadCapability& c : run.Heads)
         low = low || c.Low(run.Lsl, run.Usl);
     display().SetColours(TStationDisplay::Capability,
                          low ? TStationDisplay::Colours{PlantColour::Yellow, QColor()}
                              : TStationDisplay::Colours{});
+}
+
+QString ToleranceAdvice(double weight, double limit, bool below, int head) {
+    const QString side = head == 0 ? QStringLiteral("left") : QStringLiteral("right");
+    QString line = head < 0 ? QString() : side.at(0).toUpper() + side.mid(1) + QStringLiteral(" head, ");
+    line += QStringLiteral("%1 g (%2 %3 g): re-weigh this bag; if it is %4 again, %5 ")
+                .arg(fixed2(weight), below ? QStringLiteral("min") : QStringLiteral("max"), fixed2(limit),
+                     below ? QStringLiteral("light") : QStringLiteral("heavy"),
+                     below ? QStringLiteral("raise") : QStringLiteral("lower"));
+    line += head < 0 ? QStringLiteral("the fill.") : QStringLiteral("the %1 head's fill.").arg(side);
+    return line;
 }
 
 void ProcessSample(double gross, const QDateTime& at) {
@@ -295,16 +316,27 @@ void ProcessSample(double gross, const QDateTime& at) {
         slot.OutOfTolerance = true;
         Weighing().RejectCount[hh] += 1;
         Weighing().RunningSum[hh] -= x;
+        const bool below = x < lim.Minimum;
+        // The cells say it before the message does, and while it is up.
+        for (TStationDisplay::Field f : {TStationDisplay::Wgt, TStationDisplay::OffTarget})
+            display().SetColours(f, {PlantColour::White, PlantColour::RedUnderText});
+        // On the chart too while the message is up: the bag it is about, where it lies.
+        RedrawBags();
         TBusy busy;
-        ShowMessageBox(x < lim.Minimum ? QStringLiteral("Sample is below Minimum tolerance.")
-                                       : QStringLiteral("Sample is above Maximum tolerance."),
-                       TMsgKind::Warning, TMsgButtons::Ok);
+        ShowAlarm(below ? QStringLiteral("Sample is below Minimum tolerance.")
+                        : QStringLiteral("Sample is above Maximum tolerance."),
+                  ToleranceAdvice(x, below ? lim.Minimum : lim.Maximum, below, h),
+                  below ? PlantColour::RedUnderText : PlantColour::AmberUnderText);
+    } else {
+        display().SetColours(TStationDisplay::Wgt, {});
     }
 
     const int v = ValidCount(h);
     const double average = v >= 1 ? Weighing().RunningSum[hh] / v : 0.0;
     slot.RunningAverage = average;
     display().SetText(TStationDisplay::Average, fixed2(average));
+    display().SetText(TStationDisplay::AverageCaption, h == 0 ? QStringLiteral("Run Avg (left head):")
+                                                              : QStringLiteral("Run Avg (right head):"));
 
     if (Workflow().ChosenActionIndex == 1) {
         Weighing().ProductionSamples += 1;
@@ -314,18 +346,22 @@ void ProcessSample(double gross, const QDateTime& at) {
     Weighing().AvgWgt.Average = displayedNumber(TStationDisplay::Average);
 
     const double declaredShown = displayedNumber(TStationDisplay::Decl);
-    const QColor background = average < declaredShown ? PlantColour::Red
+    // The plant's red, green and olive, in the shades yellow text reads on.
+    const QColor background = average < declaredShown ? PlantColour::RedUnderText
                               : average <= upper      ? PlantColour::Green
-                                                      : PlantColour::Olive;
-    for (TStationDisplay::Field f :
-         {TStationDisplay::Average, TStationDisplay::OffTarget, TStationDisplay::Decl})
+                                                      : PlantColour::OliveUnderText;
+    for (TStationDisplay::Field f : {TStationDisplay::Average, TStationDisplay::Decl})
         display().SetColours(f, {PlantColour::Yellow, background});
+    // Off target is this bag's: out of tolerance it stays red whatever the average.
+    if (!rejected) display().SetColours(TStationDisplay::OffTarget, {PlantColour::Yellow, background});
 
     // A set is N valid samples: a head whose samples were all rejected has none.
     if (!rejected && v > 0 && v % n == 0) {
         StationDisplay().SetChart(ComputeChart(n));
         if (Weighing().AutoToggle) Weighing().CurrentHead = 1 - Weighing().CurrentHead;
     }
+    // Every bag shows as it is weighed, a bad one too; the sets' lines wait for their set.
+    RedrawBags();
     ShowHeadCounter(n);
     if (inRun) ShowRun();
 

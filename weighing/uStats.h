@@ -18,6 +18,9 @@ void DeriveLimits(TWeighLimits& limits, const TMspec& product, int machineNo);
 // A gross bag weight accepted by the scale link, weighed at `at`.
 void ProcessSample(double gross, const QDateTime& at = QDateTime::currentDateTime());
 void FillAdjustCheck(int head);
+// The line under the tolerance message: the bag, its head (-1: a scale without heads),
+// the limit it broke and what to do.
+QString ToleranceAdvice(double weight, double limit, bool below, int head);
 void ShowHeadCounter();
 // The same with the set size already read.
 void ShowHeadCounter(int setSize);

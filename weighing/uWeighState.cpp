@@ -11,6 +11,7 @@ void SetBusy(bool on) {
     TWeighingState& w = Weighing();
     const bool was = w.Busy;
     w.Busy = on;
+    if (!was && on) emit WeighingSignals().busySet();
     if (was && !on) emit WeighingSignals().busyCleared();
 }
 

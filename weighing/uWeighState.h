@@ -72,6 +72,9 @@ struct TWeighingState final : TStatePart {
     TAvgWgt AvgWgt;
     // The production run: its net content and the heads' capability.
     TRun Run;
+    // The run that ended last, kept on the panel marked as such until the next starts:
+    // a supervisor walking up after the shift still reads how it went.
+    TRun LastRun;
 
     void reset() override { *this = TWeighingState(); }
 };
@@ -84,6 +87,8 @@ inline TWeighingState& Weighing() {
 class TWeighingSignals : public QObject {
     Q_OBJECT
 signals:
+    // A message that holds the scale data back has come (bags weighed meanwhile wait).
+    void busySet();
     // A message that held the scale data back has gone.
     void busyCleared();
 };

@@ -116,9 +116,7 @@ TfrmAction::TfrmAction(QWidget* parent) : QDialog(parent) {
     lbxAction = new QListWidget(this);
     lbxAction->setObjectName(QStringLiteral("lbxAction"));
     lbxAction->installEventFilter(this);
-    QFont f = lbxAction->font();
-    f.setPointSize(std::max(f.pointSize(), 14));
-    lbxAction->setFont(f);
+    SetPointSize(lbxAction, 14);
     cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&Ok"), true);
     cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     auto* lay = new QVBoxLayout(this);
@@ -144,6 +142,8 @@ void TfrmAction::FormShow() {
     lbxAction->clear();
     for (const ActionEntry& a : Workflow().ActionList)
         lbxAction->addItem(a.LongName);
+    // Every action of the plant in view; a plant with very many scrolls through them.
+    FitListToItems(lbxAction, 20);
     // Nothing chosen yet: Enter at once changes nothing; the arrows choose.
     lbxAction->setCurrentRow(-1);
     lbxAction->setFocus();

@@ -32,9 +32,7 @@ TfrmCaseEntry::TfrmCaseEntry(QWidget* parent) : QDialog(parent) {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,9}")), this));
     txtCasesProduced->installEventFilter(this);
     stxTotalCases = NamedLabel(this, "stxTotalCases", 18);
-    QFont f = txtCasesProduced->font();
-    f.setPointSize(18);
-    txtCasesProduced->setFont(f);
+    SetPointSize(txtCasesProduced, 18);
     cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&OK"));
     cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
     auto* grid = new QGridLayout;

@@ -19,6 +19,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 struct TBanner {
     QString CompanyName, CompanySlogan;
@@ -96,8 +98,13 @@ TfrmLogin::TfrmLogin(QWidget* parent)
     lblCompanySlogan = new QLabel(banner.CompanySlogan, this);
     lblCompanySlogan->setObjectName(QStringLiteral("lblCompanySlogan"));
     for (auto [label, scale] : {std::pair{lblCompanyName, 2.4}, std::pair{lblCompanySlogan, 1.6}}) {
+        // As many times the body text as the plant's screens always had it, in the unit
+        // the body text is given in (pixels once the station has scaled it).
         QFont f = label->font();
-        f.setPointSizeF(f.pointSizeF() * scale);
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * scale);
+        else
+            f.setPixelSize(int(std::lround(f.pixelSize() * scale)));
         f.setBold(true);
         label->setFont(f);
         label->setAlignment(Qt::AlignCenter);

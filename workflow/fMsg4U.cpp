@@ -1,5 +1,6 @@
 #include "workflow/fMsg4U.h"
 
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "base/uShared.h"
 
@@ -15,9 +16,8 @@ TfrmMessageForYou::TfrmMessageForYou(QWidget* parent) : QDialog(parent) {
     memoMsg->setObjectName(QStringLiteral("memoMsg"));
     memoMsg->setTabChangesFocus(true);
     memoMsg->setFocusPolicy(Qt::ClickFocus); // no tab stop
-    QFont f = memoMsg->font();
-    f.setPointSize(16);
-    memoMsg->setFont(f);
+    SetPointSize(memoMsg, 16);
+    SetTextCells(memoMsg, 50, 8);
     cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -25,7 +25,6 @@ TfrmMessageForYou::TfrmMessageForYou(QWidget* parent) : QDialog(parent) {
     lay->addWidget(memoMsg);
     lay->addWidget(cmdOK, 0, Qt::AlignCenter);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmMessageForYou::cmdOKClick);
-    resize(640, 360);
 }
 
 void TfrmMessageForYou::showEvent(QShowEvent* e) {

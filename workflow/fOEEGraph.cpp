@@ -49,7 +49,7 @@ TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitial
     Points = new QScatterSeries;
     Points->setName(Series->name());
     Points->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    Points->setMarkerSize(10);
+    Points->setMarkerSize(ScaledPx(10));
     Points->setColor(PlantColour::Red);
     Points->setBorderColor(PlantColour::Red);
     auto* c = new QChart;
@@ -75,7 +75,7 @@ TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitial
     chart = new QChartView(c, this);
     chart->setObjectName(QStringLiteral("chart"));
     chart->setRenderHint(QPainter::Antialiasing);
-    chart->setMinimumSize(800, 500);
+    chart->setMinimumSize(ScaledPx(800), ScaledPx(500));
 
     lblMsg = NamedLabel(this, "lblMsg", 12);
     lblMsg->setWordWrap(true);

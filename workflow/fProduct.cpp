@@ -126,9 +126,7 @@ TfrmProduct::TfrmProduct(QWidget* parent) : QDialog(parent) {
         e->setObjectName(QLatin1String(name));
         e->setValidator(digits);
         e->installEventFilter(this);
-        QFont f = e->font();
-        f.setPointSize(18);
-        e->setFont(f);
+        SetPointSize(e, 18);
         return e;
     };
     txtProductCode = box("txtProductCode");

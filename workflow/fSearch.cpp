@@ -1,5 +1,6 @@
 #include "workflow/fSearch.h"
 
+#include "base/uForms.h"
 #include "base/uPrompts.h"
 #include "data/uSql.h"
 #include "workflow/uMspec.h"
@@ -73,6 +74,7 @@ void TfrmSearch::FormShow() {
     lbxSearchBy->clear();
     for (const TSearchField& f : kFields)
         lbxSearchBy->addItem(QLatin1String(f.Entry));
+    FitListToItems(lbxSearchBy);
 }
 
 bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {

@@ -94,13 +94,20 @@ TfrmVorn::TfrmVorn(QWidget* parent) : QDialog(parent) {
         QLabel* value = NamedLabel(this, t.Name, 14);
         value->setTextInteractionFlags(Qt::NoTextInteraction);
         m_texts.insert(QLatin1String(t.Name), value);
-        // The blend and shipper names stand beside their numbers.
+        // The blend and shipper names stand beside their numbers; a name or a description
+        // longer than its place takes a second line.
         if (!*t.Caption) {
+            value->setWordWrap(true);
             grid->addWidget(value, row - 1, 2);
             continue;
         }
         grid->addWidget(new QLabel(QLatin1String(t.Caption), this), row, 0);
-        grid->addWidget(value, row, 1);
+        if (QLatin1String(t.Name) == QLatin1String("stxProd_Desc")) {
+            value->setWordWrap(true);
+            grid->addWidget(value, row, 1, 1, 2);
+        } else {
+            grid->addWidget(value, row, 1);
+        }
         ++row;
     }
     auto* check = NamedLabel(this, "lblCheckPdf", 16);

@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>

@@ -8,6 +8,7 @@
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
+#include "base/uColours.h"
 #include "base/uIniFile.h"
 #include "base/uSetup.h"
 #include "base/uShared.h"
@@ -43,6 +44,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using S = TBinScreen;
 
@@ -231,7 +235,7 @@ TEST_F(BinScreens, TheFourBinScreenShowsItsSystemAndCommandsTheSelectedBin) {
     key(s, Qt::Key_Tab);
     key(s, Qt::Key_Tab);
     EXPECT_EQ(s.Selected(), 2);
-    EXPECT_EQ(s.Bins[2].Status->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(s.Bins[2].Status->palette().color(QPalette::WindowText), PlantColour::RedText);
     prompts.Expect("Dump this Bin to Packaging...  Are you sure?", TMsgResult::Ok);
     QTest::keyClicks(s.cmdExit, "d");
     // The question names the bin it is about.
@@ -333,6 +337,46 @@ TEST_F(BinScreens, TheBin10ScreenShowsRoastersAndBothRowsAndToggles) {
     dialogs.Expect<TFlavSacksRequest>([](TFlavSacksRequest&) { return true; });
     QTest::keyClicks(s.cmdExit, "ws");
     dialogs.VerifyAllShown();
+}
+
+namespace {
+// A grey picture of the bin: true when its frame is the thick one, seen just inside
+// the frame's outer line on two sides.
+bool framedThick(QFrame* shape) {
+    const QImage grey = shape->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const int in = kSelectedFramePx / 2;
+    return qGray(grey.pixel(grey.width() / 2, in)) < 64 && qGray(grey.pixel(in, grey.height() / 2)) < 64;
+}
+} // namespace
+
+TEST_F(BinScreens, TheSelectedBinShowsWithoutItsColourAndItsTextReads) {
+    const struct {
+        int machine;
+        std::function<std::unique_ptr<TfrmBinScreen>()> make;
+    } screens[] = {
+        {12, [] { return std::make_unique<TfrmBins>(); }}, // only its labels are coloured
+        {10, [] { return std::make_unique<TfrmBin10>(); }},
+        {15, [] { return std::make_unique<TfrmFlGrdBins>(); }},
+    };
+    for (const auto& screen : screens) {
+        Shared().Setup.MachineNo = screen.machine;
+        const std::unique_ptr<TfrmBinScreen> s = screen.make();
+        show(*s);
+        SCOPED_TRACE(s->objectName().toStdString());
+        for (int selected : {0, 2, 1}) {
+            s->SelectBin(selected);
+            WaitFor([] { return false; }, std::chrono::milliseconds(20)); // laid out again
+            for (int i = 0; i < s->Bins.size(); ++i)
+                EXPECT_EQ(framedThick(s->Bins[i].Shape), i == selected)
+                    << "bin " << i << ", " << selected << " selected";
+            const TfrmBinScreen::TBinControls& on = s->Bins[selected];
+            EXPECT_GE(ContrastRatio(on.Status->palette().color(QPalette::WindowText),
+                                    on.Shape->palette().color(QPalette::Window)),
+                      kLeastTextContrast);
+            EXPECT_EQ(on.Caption->pos(), s->Bins[(selected + 1) % 4].Caption->pos())
+                << "the frame moves nothing in the bin";
+        }
+    }
 }
 
 TEST_F(BinScreens, Machine5TogglesToPm7AndBack) {
@@ -558,6 +602,10 @@ TEST_F(FillerScreens, TheLineAsThePlantReportsIt) {
     auto* topA = s.findChild<QFrame*>("topA");
     ASSERT_NE(topA, nullptr);
     EXPECT_EQ(topA->palette().color(QPalette::Window), QColor(Qt::green)) << "bin A selected: lime";
+    EXPECT_TRUE(framedThick(s.Filler[0].Shape)) << "and framed, for an operator who cannot tell lime";
+    EXPECT_FALSE(framedThick(s.Filler[1].Shape));
+    EXPECT_GE(ContrastRatio(s.Filler[0].Weight->palette().color(QPalette::WindowText), PlantColour::Lime),
+              kLeastTextContrast);
 
     // A full 401 hopper holds every letter; Tab still moves.
     write("pkgst14", 1, "DT_212=64");

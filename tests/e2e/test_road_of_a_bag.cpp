@@ -11,6 +11,7 @@
 #include "TestEnv.h"
 
 #include "base/uClock.h"
+#include "base/uColours.h"
 #include "base/uComPort.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
@@ -33,7 +34,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -173,12 +173,19 @@ TEST_F(RoadOfABag, FramesFromTheScaleReachTheScreenAndTheDatabase) {
     EXPECT_EQ(label("txtHead"), "LEFT 3") << "back to the left head after the right's set";
     EXPECT_EQ(heads.mid(0, 6), (QStringList{"LEFT 2", "LEFT 1", "RIGHT 3", "RIGHT 2", "RIGHT 1", "LEFT 3"}));
     // 453.20 is below the declared weight: red behind yellow.
-    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::Average).Background, QColor(Qt::red));
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::Average).Background, PlantColour::RedUnderText);
     const TTrendChart* chart = window->Chart1;
-    EXPECT_EQ(chart->Series(0)->count(), 2);
-    EXPECT_DOUBLE_EQ(chart->Series(0)->at(1).y(), 455.0);
-    EXPECT_DOUBLE_EQ(chart->Series(3)->at(1).y(), 453.2);
-    EXPECT_DOUBLE_EQ(chart->Series(2)->at(0).y(), 454.0);
+    EXPECT_EQ(chart->Shown().Series[0].Points.size(), 2);
+    EXPECT_DOUBLE_EQ(chart->Shown().Series[0].Points.at(1).y(), 455.0);
+    EXPECT_DOUBLE_EQ(chart->Shown().Series[3].Points.at(1).y(), 453.2);
+    EXPECT_DOUBLE_EQ(chart->Shown().Series[2].Points.at(0).y(), 454.0);
+    // Every bag, at its head's set.
+    QStringList bags;
+    for (const TChartBag& b : chart->Shown().Bags)
+        bags << QString::asprintf("%g %g %d", b.X, b.Weight, b.Head);
+    EXPECT_EQ(bags,
+              (QStringList{"1 455 0", "1 455 0", "1 455 0", "2 455 0", "2 455 0", "2 455 0", "1 453.2 1",
+                           "1 453.2 1", "1 453.2 1", "2 453.2 1", "2 453.2 1", "2 453.2 1"}));
     EXPECT_EQ(
         Rows("select machine, pack_size, act_wgt, fill_head from weight order by id"),
         (QStringList{"10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t455\t0", "10\t454\t453.2\t1",

@@ -55,6 +55,17 @@ TEST(BarCodeRule, EachMachineHasItsCompleteness) {
                                         .ProductCode = c.product}),
                   c.complete)
             << "PM " << c.machine << " comment '" << c.comment << "' scan '" << c.scan << "'";
+    // What is missing is named exactly when the check is not complete.
+    for (const auto& c : cases) {
+        const QStringList missing = BarCodeCheckMissing({.Machine = c.machine,
+                                                         .BarCodeChecked = c.barCodeBox,
+                                                         .Comment = c.comment,
+                                                         .UpcCode = c.upc,
+                                                         .BarCode = c.scan,
+                                                         .ProductCode = c.product});
+        EXPECT_EQ(missing.isEmpty(), c.complete)
+            << "PM " << c.machine << " comment '" << c.comment << "': " << missing.join("; ").toStdString();
+    }
 }
 
 namespace {
@@ -163,11 +174,12 @@ TEST_F(BarCodeCheck, OnMachine10AScanThatMatchesIsConfirmedAndOneThatDiffersIsNo
 TEST_F(BarCodeCheck, AnIncompleteCheckIsIgnoredAndSaysSo) {
     const struct {
         int machine;
-        const char *scan, *comment;
+        const char *scan, *comment, *missing;
     } cases[] = {
-        {10, "062000147117", "x"}, // a comment of one character
-        {10, "0620", "fine"},      // a scan too short
-        {21, "062000147117", "x"},
+        {10, "062000147117", "x", "a comment of 2 characters or more"},
+        {10, "0620", "fine", "the scanned bar code (6 characters or more)"},
+        {21, "062000147117", "x", "a comment of 2 characters or more"},
+        {10, "0620", "", "a comment of 2 characters or more; the scanned bar code (6 characters or more)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
@@ -178,7 +190,8 @@ TEST_F(BarCodeCheck, AnIncompleteCheckIsIgnoredAndSaysSo) {
         dlg.txtComment->setFocus();
         type(c.comment);
         dlg.btnSave->click();
-        EXPECT_EQ(dlg.lblMsg->text(), "Missing Information. Save Ignored.");
+        EXPECT_EQ(dlg.lblMsg->text(),
+                  QString("Missing Information. Save Ignored.\nMissing: %1.").arg(c.missing));
         EXPECT_TRUE(dlg.txtComment->text().isEmpty());
     }
     EXPECT_TRUE(rows().isEmpty());
@@ -242,6 +255,7 @@ TEST_F(BarCodeCheck, AProductWithoutAUpcRowCanNeverBeCompleteOnMachine10) {
     dlg.txtComment->setFocus();
     type("ok");
     dlg.btnSave->click();
-    EXPECT_EQ(dlg.lblMsg->text(), "Missing Information. Save Ignored.");
+    EXPECT_EQ(dlg.lblMsg->text(),
+              "Missing Information. Save Ignored.\nMissing: the product's UPC code (none on file).");
     EXPECT_TRUE(rows().isEmpty());
 }

@@ -280,9 +280,12 @@ TEST_F(PackagingMaterials, TheCanMachineRefusesAnOvercapEntryTwoShortOfItsLength
     type("B123");
     press(Qt::Key_Tab);
     EXPECT_EQ(focused(), "txtLowBox1");
+    // Each box says what it takes before anything is typed into it.
+    EXPECT_EQ(dlg.txtTopBox1->placeholderText(), "L5: 4 or 5 characters");
+    EXPECT_EQ(dlg.txtLowBox1->placeholderText(), "L8: 7 or 8 characters");
     type("123456");
-    prompts.Expect("123456 value NOT Allowed...");
-    prompts.Expect("Missing Information. Data NOT Saved.");
+    prompts.Expect("123456 value NOT Allowed...\r\nPlastic Overcap, L8 takes 7 or 8 characters; this has 6.");
+    prompts.Expect("Missing Information. Data NOT Saved.\r\nPlastic Overcap, L8 needs 7 or 8 characters.");
     press(Qt::Key_Return);
     prompts.VerifyAllShown();
     EXPECT_TRUE(dlg.isVisible()) << "the operator stays in the window";
@@ -303,10 +306,15 @@ TEST_F(PackagingMaterials, TheFirstShortEntryStopsTheCheck) {
     type("ab");
     press(Qt::Key_Tab);
     type("x"); // short, and so is everything after it
-    prompts.Expect("x value NOT Allowed...");
-    prompts.Expect("Missing Information. Data NOT Saved.");
+    prompts.Expect("x value NOT Allowed...\r\n");
+    prompts.Expect("Missing Information. Data NOT Saved.\r\n");
     press(Qt::Key_Return);
     prompts.VerifyAllShown();
+    ASSERT_EQ(prompts.Seen().size(), 2u);
+    EXPECT_TRUE(prompts.Seen()[0].Text.endsWith(", L4 takes 3 or 4 characters; this has 1."))
+        << prompts.Seen()[0].Text.toStdString();
+    EXPECT_TRUE(prompts.Seen()[1].Text.endsWith(", L4 needs 3 or 4 characters."))
+        << prompts.Seen()[1].Text.toStdString();
     EXPECT_EQ(focused(), "txtTopBox2");
 
     type("yz");

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
         m_xvfb.start(QStringLiteral("Xvfb"),
                      {m_name, QStringLiteral("-screen"), QStringLiteral("0"),
                       QStringLiteral("%1x%2x24").arg(width).arg(height), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                      QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-fbdir"),
+                      m_frameBuffer.path()});
         if (!m_xvfb.waitForStarted(5000)) return;
         // Two tests may start a server on one free number at once, and a loaded machine
         // may take seconds to tell the loser: the number is ours when its lock file
@@ -102,4 +104,41 @@ QString XvfbDisplay::WaitFocused(const QString& title, int seconds, const QStrin
     while (!focused() && !deadline.hasExpired())
         WaitFor([] { return false; }, std::chrono::milliseconds(100));
     return found;
+}
+
+QImage XvfbDisplay::Picture() const {
+    QFile dump(m_frameBuffer.filePath(QStringLiteral("Xvfb_screen0")));
+    if (!dump.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = dump.readAll();
+    // The header: 25 numbers, most significant byte first whatever the machine.
+    if (data.size() < 100) return {};
+    const auto field = [&](int i) { return qFromBigEndian<quint32>(data.constData() + 4 * i); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), bitsPerPixel = field(11),
+                  bytesPerLine = field(12), redMask = field(14), greenMask = field(15), blueMask = field(16),
+                  colours = field(19);
+    // The pixels are in the server's own byte order.
+    const bool lsbFirst = field(7) == 0;
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12; // each colour map entry: 12 bytes
+    if (bitsPerPixel != 32 || width == 0 || height == 0 ||
+        pixels + qint64(bytesPerLine) * height > data.size())
+        return {};
+    // A mask's value scaled to 0..255.
+    const auto channel = [](quint32 pixel, quint32 mask) {
+        if (!mask) return 0;
+        int shift = 0;
+        while (!((mask >> shift) & 1))
+            ++shift;
+        return int(((pixel & mask) >> shift) * 255 / (mask >> shift));
+    };
+    QImage img(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char* row = data.constData() + pixels + qint64(bytesPerLine) * y;
+        auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const quint32 p =
+                lsbFirst ? qFromLittleEndian<quint32>(row + 4 * x) : qFromBigEndian<quint32>(row + 4 * x);
+            out[x] = qRgb(channel(p, redMask), channel(p, greenMask), channel(p, blueMask));
+        }
+    }
+    return img;
 }

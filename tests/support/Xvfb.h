@@ -1,9 +1,11 @@
 #pragma once
 // A virtual X display of the test's own, with no window manager (as a plant kiosk and
 // the demo have none), and xdotool to press keys on it as an operator would.
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class XvfbDisplay {
 public:
@@ -23,8 +25,13 @@ public:
     QString WaitFocused(const QString& title, int seconds = 30, const QString& notWindow = QString()) const;
     // The environment for a program shown on this display.
     QProcessEnvironment Environment() const;
+    // What the screen shows now, read from the server's frame buffer (no other X client
+    // or tool is asked); null when it cannot be read.
+    QImage Picture() const;
 
 private:
+    // The frame buffer as a file (Xvfb -fbdir), in the X window dump format.
+    QTemporaryDir m_frameBuffer;
     QProcess m_xvfb;
     QString m_name;
     bool m_ok = false;

@@ -129,9 +129,22 @@ TEST(NetContent, EachHeadsCapabilityAgainstTheLimits) {
     EXPECT_NEAR(run.Heads[1].Cp(331, 349), 1.5, 1e-12);
     EXPECT_NEAR(run.Heads[1].Cpk(331, 349), 0.5, 1e-12);
     EXPECT_EQ(run.Net.Bags.Count, 6);
+    // Three bags a head give no figure on the panel yet, and no flag: it would swing
+    // with every bag.
+    EXPECT_EQ(CapabilityText(run), "Left: n 3 of 10   |   Right: n 3 of 10");
+    EXPECT_FALSE(run.Heads[1].Low(331, 349));
+    // Twelve a head (the same three, four times): sd 1.7056, Cp 18 / 10.23 = 1.76,
+    // Cpk 9 / 5.117 = 1.76 and 3 / 5.117 = 0.59.
+    for (int i = 0; i < 3; ++i) {
+        for (double w : {338.0, 340.0, 342.0})
+            run.Add(0, w);
+        for (double w : {344.0, 346.0, 348.0})
+            run.Add(1, w);
+    }
     EXPECT_EQ(CapabilityText(run),
-              "Left: n 3  mean 340.00  sd 2.00  Cp 1.50  Cpk 1.50   |   Right: n 3  mean "
-              "346.00  sd 2.00  Cp 1.50  Cpk 0.50  LOW");
+              "Left: n 12  mean 340.00  sd 1.71  Cp 1.76  Cpk 1.76   |   Right: n 12  mean "
+              "346.00  sd 1.71  Cp 1.76  Cpk 0.59  LOW");
+    EXPECT_TRUE(run.Heads[1].Low(331, 349));
     THeadCapability flat;
     flat.Bags.Add(340);
     flat.Bags.Add(340);
@@ -163,7 +176,7 @@ protected:
 
 TEST_F(RunThroughTheScale, EveryProductionBagCountsAcrossTheStoreWrap) {
     StartRun();
-    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: TOO FEW BAGS (0 of 30)");
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: TOO FEW BAGS (0 of 30)");
     // 1,200 bags, both heads, the store reset at 498 a head on the way; every 100th
     // below the tolerance minimum (331) and below T1, none below T2.
     for (int i = 0; i < 1200; ++i)
@@ -173,7 +186,7 @@ TEST_F(RunThroughTheScale, EveryProductionBagCountsAcrossTheStoreWrap) {
     EXPECT_EQ(run.Net.BelowT1, 12);
     EXPECT_EQ(run.Heads[0].Bags.Count + run.Heads[1].Bags.Count, 1200);
     EXPECT_LT(Weighing().SampleCount[0], 498) << "the store wrapped meanwhile";
-    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: MEETS");
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: MEETS");
     // The figures follow within a quarter of a second.
     EXPECT_TRUE(WaitFor([&] { return shown(TStationDisplay::NetFigures).contains("bags 1200"); }));
     EXPECT_TRUE(shown(TStationDisplay::NetFigures).contains("below T1 1.0 % | below T2 0 | bags 1200"))
@@ -188,14 +201,38 @@ TEST_F(RunThroughTheScale, EveryProductionBagCountsAcrossTheStoreWrap) {
 
     // A bag below T2 fails the run, and the panel says why in words.
     weigh(318);
-    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: FAILS: a bag below T2");
-    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::NetVerdict).Background, PlantColour::Red);
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: FAILS: a bag below T2");
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::NetVerdict).Background, PlantColour::RedUnderText);
 
     // Outside production nothing counts.
     product.ActionType = ' ';
     product.Apply();
     weigh(343);
     EXPECT_EQ(run.Net.Bags.Count, 1201);
+}
+
+// After a logout the run's verdict and figures stay, marked as the last run's, until
+// the next run starts: a supervisor walking up later reads how the shift went.
+TEST_F(RunThroughTheScale, TheLastRunStaysOnThePanelUntilTheNextStarts) {
+    StartRun();
+    for (int i = 0; i < 40; ++i)
+        weigh(343.0 + (i % 3));
+    ASSERT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: MEETS");
+    const QString figures = shown(TStationDisplay::NetFigures);
+    const QString capability = shown(TStationDisplay::Capability);
+    EndRun();
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the last run: MEETS");
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::NetVerdict).Background, PlantColour::Green);
+    EXPECT_EQ(shown(TStationDisplay::NetFigures), "Last run: " + figures);
+    EXPECT_EQ(shown(TStationDisplay::Capability), "Last run: " + capability);
+    EndRun(); // a second logout changes nothing
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the last run: MEETS");
+    StartRun();
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: TOO FEW BAGS (0 of 30)");
+    EXPECT_FALSE(shown(TStationDisplay::NetFigures).startsWith("Last run"));
+    // A run without a bag leaves nothing to keep.
+    EndRun();
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: no run");
 }
 
 TEST_F(RunThroughTheScale, MachinesWithoutSingleNetBagsGetNoVerdict) {
@@ -205,14 +242,15 @@ TEST_F(RunThroughTheScale, MachinesWithoutSingleNetBagsGetNoVerdict) {
         StartRun();
         for (int i = 0; i < 40; ++i)
             weigh(345);
-        EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: NOT A NET-CONTENT CHECK") << machine;
+        EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: NOT A NET-CONTENT CHECK")
+            << machine;
         EXPECT_EQ(Weighing().Run.Net.Bags.Count, 0) << "nothing computed from gross weights";
     }
     product.Machine = 5;
     product.Apply();
     Weighing().ScaleSettings.CheckWeigher = true;
     StartRun();
-    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content: NOT A NET-CONTENT CHECK")
+    EXPECT_EQ(shown(TStationDisplay::NetVerdict), "Net content of the run: NOT A NET-CONTENT CHECK")
         << "the check weigher";
 }
 

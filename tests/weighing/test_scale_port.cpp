@@ -129,6 +129,9 @@ TEST_F(ScalePort, AMessageLeftOnScreenLosesNoBag) {
         WaitFor([] { return false; }, std::chrono::milliseconds(300));
         EXPECT_TRUE(shown.isEmpty() || shown.size() == 1) << "nothing is handled under the message";
         EXPECT_EQ(link.FramesWaiting(), kBags) << "frames read under the message wait there";
+        EXPECT_EQ(StationDisplay().Text(TStationDisplay::Waiting),
+                  QString("%1 bags waiting — answer the message").arg(kBags))
+            << "the figures stand still, and the screen says why";
         closed = QDateTime::currentDateTime();
     };
     // A bag far below the minimum puts the message up.
@@ -137,6 +140,7 @@ TEST_F(ScalePort, AMessageLeftOnScreenLosesNoBag) {
         << shown.size() << " of " << kBags + 1;
     EXPECT_EQ(shown.first(), "300.00");
     EXPECT_EQ(shown.count("340.00"), kBags);
+    EXPECT_TRUE(StationDisplay().Text(TStationDisplay::Waiting).isEmpty()) << "all handled: the line goes";
     // Each sample keeps the moment its frame came in, not the moment it was handled.
     qint64 newest = 0;
     for (const auto& head : Weighing().SampleRing)
@@ -144,6 +148,27 @@ TEST_F(ScalePort, AMessageLeftOnScreenLosesNoBag) {
             newest = std::max(newest, slot.TakenAtMs);
     EXPECT_GT(newest, 0);
     EXPECT_LE(newest, closed.toMSecsSinceEpoch());
+}
+
+// The bags read in the same moment as the one the message is about wait behind it from
+// the start: the line counts them before any further byte comes. An empty scale (the
+// tare) and a reading that is not a weight are no bags.
+TEST_F(ScalePort, BagsReadWithTheOneInTheMessageAreCountedAsWaiting) {
+    useType("Sartorius");
+    OpenScalePort(port);
+    RunningProduct{}.Apply(); // 331..349 g, tare 12
+    QString during;
+    prompts.Expect("Sample is below Minimum tolerance.");
+    prompts.DuringAsk = [&](const QString&) {
+        WaitFor([] { return false; }, std::chrono::milliseconds(100));
+        during = StationDisplay().Text(TStationDisplay::Waiting);
+    };
+    ASSERT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  312.00 g \r\nN +  352.00 g \r\nN +   12.00 g \r\n"
+                                             "N +  ?????? g \r\nN +  353.00 g \r\n"));
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == 3; }, std::chrono::seconds(10))) << shown.size();
+    EXPECT_EQ(during, "2 bags waiting — answer the message");
+    EXPECT_TRUE(StationDisplay().Text(TStationDisplay::Waiting).isEmpty());
+    EXPECT_EQ(shown, (QStringList{"300.00", "340.00", "341.00"}));
 }
 
 TEST_F(ScalePort, APortThatDoesNotOpenIsReportedAndTheStationGoesOn) {

@@ -5,6 +5,7 @@
 #include "Station.h"
 #include "TestEnv.h"
 
+#include "base/uColours.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "weighing/fFilAdj.h"
@@ -181,14 +182,65 @@ TEST_F(Stats, ToleranceLimitsAreInclusiveAndRejectsStayOutOfTheAverage) {
     EXPECT_EQ(shown(TStationDisplay::ProdMin), "331.00");
 }
 
+TEST_F(Stats, AnOutOfToleranceBagSaysWhatItIsAndWhatToDo) {
+    // The table of what the line under the message says, by side and head.
+    const struct {
+        double weight, limit;
+        bool below;
+        int head;
+        const char* line;
+    } lines[] = {
+        {300, 331, true, 0,
+         "Left head, 300.00 g (min 331.00 g): re-weigh this bag; if it is light again, raise the left "
+         "head's fill."},
+        {300, 331, true, 1,
+         "Right head, 300.00 g (min 331.00 g): re-weigh this bag; if it is light again, raise the right "
+         "head's fill."},
+        {360.5, 349, false, 0,
+         "Left head, 360.50 g (max 349.00 g): re-weigh this bag; if it is heavy again, lower the left "
+         "head's fill."},
+        {360.5, 349, false, 1,
+         "Right head, 360.50 g (max 349.00 g): re-weigh this bag; if it is heavy again, lower the right "
+         "head's fill."},
+        {300, 331, true, -1,
+         "300.00 g (min 331.00 g): re-weigh this bag; if it is light again, raise the fill."},
+    };
+    for (const auto& l : lines)
+        EXPECT_EQ(ToleranceAdvice(l.weight, l.limit, l.below, l.head), l.line) << l.line;
+
+    // Through the scale: the Part's words first, then the line; the cells red while it
+    // is up, whatever the run average says.
+    weigh(340.0);
+    weigh(340.0);
+    TStationDisplay::Colours weightDuring, offDuring;
+    prompts.DuringAsk = [&](const QString&) {
+        weightDuring = StationDisplay().ColoursOf(TStationDisplay::Wgt);
+        offDuring = StationDisplay().ColoursOf(TStationDisplay::OffTarget);
+    };
+    prompts.Expect("Sample is below Minimum tolerance.\r\nLeft head, 300.00 g (min 331.00 g): re-weigh this "
+                   "bag; if it is light again, raise the left head's fill.");
+    weigh(300.0);
+    EXPECT_EQ(weightDuring.Background, PlantColour::RedUnderText);
+    EXPECT_EQ(offDuring.Background, PlantColour::RedUnderText);
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::OffTarget).Background, PlantColour::RedUnderText)
+        << "after it too: the average is on target, this bag is not";
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::Average).Background, PlantColour::Green);
+    weigh(341.0);
+    EXPECT_FALSE(StationDisplay().ColoursOf(TStationDisplay::Wgt).Background.isValid())
+        << "a good bag: plain";
+    EXPECT_EQ(StationDisplay().ColoursOf(TStationDisplay::OffTarget).Background, PlantColour::Green);
+    prompts.VerifyAllShown();
+}
+
 TEST_F(Stats, RunAverageColours) {
     const struct {
         double net;
         QColor background;
-    } cases[] = {{339.0, QColor("#FF0000")},
+    } cases[] = {{339.0, QColor("#C00000")},
                  {340.0, QColor("#008000")},
                  {342.0, QColor("#008000")},
-                 {342.5, QColor("#808000")}}; // red, the plant's (dark) green, olive
+                 {342.5, QColor("#6B6B00")}}; // red, the plant's (dark) green, olive: as dark as
+                                              // yellow text needs them
     for (const auto& c : cases) {
         ResetSamples();
         weigh(c.net);
@@ -301,13 +353,19 @@ TEST_F(Stats, ProductionWarningOnTheFirstValidSampleOfEachHeadOnly) {
 
 TEST_F(Stats, ARejectedFirstSampleCompletesNoSet) {
     Weighing().AutoToggle = true;
+    // Redraws of the sets' lines: each bag redraws the bags alone.
     int charts = 0;
-    QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
+    auto lines = StationDisplay().Chart().Series;
+    QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] {
+        if (StationDisplay().Chart().Series != lines) ++charts;
+        lines = StationDisplay().Chart().Series;
+    });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // far below: a set of it would call for advice at once
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
     EXPECT_EQ(Weighing().CurrentHead, 0) << "the head stays";
     EXPECT_EQ(charts, 0);
+    EXPECT_EQ(StationDisplay().Chart().Bags, (QVector<TChartBag>{{1, 300, 0, true}})) << "but it is drawn";
     EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust check on a rejected bag";
     EXPECT_TRUE(dialogs.Seen().isEmpty());
 }
@@ -322,12 +380,19 @@ TEST_F(Stats, NoRejectedBagCompletesOrJoinsASet) {
     ASSERT_EQ(Weighing().CurrentHead, 1);
     weighSet(340.0);
     ASSERT_EQ(Weighing().CurrentHead, 0);
+    // Redraws of the sets' lines: each bag redraws the bags alone.
     int charts = 0;
-    QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++charts; });
+    auto lines = StationDisplay().Chart().Series;
+    QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] {
+        if (StationDisplay().Chart().Series != lines) ++charts;
+        lines = StationDisplay().Chart().Series;
+    });
     prompts.Expect("Sample is below Minimum tolerance.");
     weigh(300); // valid count 6 = 2 x 3, but this bag is not one of a set
     EXPECT_EQ(Weighing().CurrentHead, 0) << "the head stays";
     EXPECT_EQ(charts, 0) << "no redraw";
+    EXPECT_EQ(StationDisplay().Chart().Bags.at(6), (TChartBag{3, 300, 0, true}))
+        << "but drawn, the left's 7th";
     EXPECT_EQ(Weighing().AdjustScore[0], 0) << "no fill-adjust check";
     weigh(342.6);
     prompts.Expect("Sample is above Maximum tolerance.");

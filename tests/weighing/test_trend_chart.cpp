@@ -1,5 +1,5 @@
 // The chart widget draws the weighing's chart data, readable from two metres on each
-// of the station's screens.
+// of the station's screens, and every bag in it.
 #include "Station.h"
 #include "TestEnv.h"
 
@@ -8,21 +8,16 @@
 #include "weighing/uStats.h"
 #include "weighing/uWeighState.h"
 
-#include <QCategoryAxis>
 #include <QCoreApplication>
-#include <QGraphicsScene>
-#include <QGraphicsTextItem>
+#include <QFontMetricsF>
 #include <QImage>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QRegularExpression>
-#include <QSignalSpy>
-#include <QValueAxis>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,21 +26,18 @@ const char* const kTitles[] = {"Actual [LH]", "Average [LH]", "Target", "Actual 
 // The plant's named colours: blue, aqua, lime, yellow, red.
 const QColor kColours[] = {QColor(0x00, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF), QColor(0x00, 0xFF, 0x00),
                            QColor(0xFF, 0xFF, 0x00), QColor(0xFF, 0x00, 0x00)};
+const QColor kBlue = kColours[0], kYellow = kColours[3];
 
 // The chart's size in the main window on each of the station's screens, as the
-// window lays it out.
+// window lays it out, the figures and the run's lines under it.
 struct Screen {
     const char* name;
     QSize chart;
 };
 const Screen kScreens[] = {
-    {"S1024x768", {1006, 489}}, {"S1280x1024", {1262, 745}}, {"S1920x1080", {1902, 801}}};
+    {"S1024x768", {1008, 274}}, {"S1280x1024", {1264, 381}}, {"S1920x1080", {1904, 403}}};
 void PrintTo(const Screen& s, std::ostream* os) {
     *os << s.name;
-}
-
-QString visible(QString text) {
-    return text.remove(QChar(0x200B));
 }
 
 // Chart data as the weighing makes it: one set per time, the left head's actual
@@ -62,11 +54,46 @@ TChartData Data(const QStringList& times) {
     return c;
 }
 
+// Only the target line, at the declared weight, over `sets` sets: nothing else near
+// the edges where the bags beyond the axis go.
+TChartData TargetOnly(int sets) {
+    TChartData c = SetupSeries();
+    for (int k = 1; k <= sets; ++k) {
+        c.Series[2].Points.append({double(k), 340});
+        c.Series[2].Labels.append(QString());
+    }
+    return c;
+}
+
 QStringList Minutes(int count, int from = 0) {
     QStringList times;
     for (int i = 0; i < count; ++i)
         times << QString::asprintf("%02d:%02d", 9 + (from + i) / 60, (from + i) % 60);
     return times;
+}
+
+bool isRed(const QColor& c) {
+    return c.red() > 200 && c.green() < 70 && c.blue() < 70;
+}
+bool isLike(const QColor& c, const QColor& like) {
+    return std::abs(c.red() - like.red()) < 40 && std::abs(c.green() - like.green()) < 40 &&
+           std::abs(c.blue() - like.blue()) < 40;
+}
+// Text: white, its thin strokes grey where they fall between pixels.
+bool isBright(const QColor& c) {
+    return c.lightness() > 110;
+}
+
+// Whether a pixel of `image` within `rect` passes `test`.
+bool anyPixel(const QImage& image, const QRectF& rect, const std::function<bool(const QColor&)>& test) {
+    const QRect r = rect.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (test(image.pixelColor(x, y))) return true;
+    return false;
+}
+QRectF around(const QPointF& at, double radius) {
+    return {at.x() - radius, at.y() - radius, 2 * radius, 2 * radius};
 }
 
 class OnScreen : public ::testing::TestWithParam<Screen> {
@@ -82,46 +109,13 @@ protected:
         chart->Apply(data);
         Settle();
     }
-    // The chart lays itself out on the event loop, and once more when the plot's
-    // width changes the time labels.
     void Settle() {
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         }
     }
-    QRectF PlotArea() const { return chart->chart()->mapRectToScene(chart->chart()->plotArea()); }
-    QRectF LegendArea() const { return chart->chart()->legend()->sceneBoundingRect(); }
-    // The texts drawn on screen, with their places in the view.
-    struct Text {
-        QString text;
-        QRectF rect;
-    };
-    std::vector<Text> Texts(const std::function<bool(const QRectF&)>& where) const {
-        std::vector<Text> out;
-        for (QGraphicsItem* item : chart->scene()->items()) {
-            auto* t = dynamic_cast<QGraphicsTextItem*>(item);
-            if (!t || !t->isVisible()) continue;
-            const QString text = visible(t->toPlainText());
-            if (text.isEmpty()) continue;
-            const QRectF rect = chart->mapFromScene(t->sceneBoundingRect()).boundingRect();
-            if (where(rect)) out.push_back({text, rect});
-        }
-        std::sort(out.begin(), out.end(),
-                  [](const Text& a, const Text& b) { return a.rect.left() < b.rect.left(); });
-        return out;
-    }
-    // The time labels: below the plot, above the legend.
-    std::vector<Text> TimeTexts() const {
-        const QRect plot = chart->mapFromScene(PlotArea()).boundingRect();
-        const QRect legend = chart->mapFromScene(LegendArea()).boundingRect();
-        return Texts([&](const QRectF& r) { return r.top() >= plot.bottom() && !r.intersects(legend); });
-    }
-    // The weights beside the plot.
-    std::vector<Text> WeightTexts() const {
-        const QRect plot = chart->mapFromScene(PlotArea()).boundingRect();
-        return Texts([&](const QRectF& r) { return r.right() <= plot.left(); });
-    }
+    QImage Shot() const { return chart->grab().toImage(); }
     QRectF ViewRect() const { return QRectF(chart->rect()); }
 
     StationFixture fx;
@@ -133,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OnScreen, ::testing::ValuesIn(kScreens),
                          [](const ::testing::TestParamInfo<Screen>& p) { return std::string(p.param.name); });
 } // namespace
 
-TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
+TEST(TrendChart, DrawsWhatTheWeighingPutsInTheStationDisplay) {
     StationFixture fx;
     RunningProduct product;
     product.Apply();
@@ -141,18 +135,13 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     chart.resize(800, 500);
     chart.show();
     ResetChart();
-    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 2; }));
-    const char* titles[] = {"Actual [LH]", "Average [LH]", "Target", "Actual [RH]", "Average [RH]"};
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(chart.Series(i)->name(), titles[i]);
-        EXPECT_EQ(chart.Series(i)->pen().width(), 4);
-        EXPECT_EQ(chart.Series(i)->count(), 2);
-        EXPECT_FALSE(chart.Series(i)->pointsVisible());
-    }
-    EXPECT_EQ(chart.Series(2)->pen().color(), QColor(0, 255, 0));
-    EXPECT_DOUBLE_EQ(chart.LeftAxis()->min(), 320);
-    EXPECT_DOUBLE_EQ(chart.LeftAxis()->max(), 360);
-    EXPECT_TRUE(chart.chart()->legend()->isVisible()) << "five lines need their names beside them";
+    ASSERT_TRUE(WaitFor([&] { return chart.Shown().Series[0].Points.size() == 2; }));
+    EXPECT_EQ(chart.LegendTitles(), (QStringList{kTitles[0], kTitles[1], kTitles[2], kTitles[3], kTitles[4]}))
+        << "five lines need their names beside them";
+    EXPECT_DOUBLE_EQ(chart.Shown().AxisMinimum, 320);
+    EXPECT_DOUBLE_EQ(chart.Shown().AxisMaximum, 360);
+    EXPECT_EQ(chart.ToScreen(1, 360).y(), chart.PlotArea().top());
+    EXPECT_EQ(chart.ToScreen(2, 320), chart.PlotArea().bottomRight());
 
     for (int i = 1; i <= 9; ++i) {
         TGraphInfo& s = Weighing().SampleRing[0][size_t(i - 1)];
@@ -162,12 +151,67 @@ TEST(TrendChart, DrawsTheFiveSeriesWithTheirColoursAndTheAxis) {
     }
     Weighing().SampleCount[0] = 9;
     RedrawChart();
-    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 3; }));
-    EXPECT_EQ(chart.Series(3)->count(), 3);
-    EXPECT_EQ(chart.Series(0)->at(2), QPointF(3, 341));
-    EXPECT_EQ(chart.BottomAxis()->count(), 3);
-    EXPECT_EQ(chart.BottomAxis()->categoriesLabels().at(0), "09:04");
-    EXPECT_FALSE(chart.grab().isNull());
+    ASSERT_TRUE(WaitFor([&] { return chart.Shown().Series[0].Points.size() == 3; }));
+    EXPECT_EQ(chart.Shown().Series[3].Points.size(), 3);
+    EXPECT_EQ(chart.Shown().Series[0].Points.at(2), QPointF(3, 341));
+    EXPECT_EQ(chart.Shown().Bags.size(), 9) << "every bag of the three sets";
+    EXPECT_EQ(chart.TimeAxis().size(), 3);
+    EXPECT_EQ(chart.TimeAxis().at(0), "09:04");
+    EXPECT_DOUBLE_EQ(chart.LastSet(), 3);
+}
+
+// Several changes in one moment draw once, and a change repaints the chart alone:
+// the main window around it is never laid out again for a bag.
+TEST(TrendChart, ChangesInOneMomentDrawOnceAndNeverRelayoutTheWindow) {
+    StationFixture fx;
+    RunningProduct product;
+    product.Apply();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* chart = new TTrendChart(&window);
+    layout->addWidget(chart, 1);
+    window.resize(1024, 500);
+    window.show();
+    ResetChart();
+    ASSERT_TRUE(WaitFor([&] { return chart->Shown().Series[0].Points.size() == 2; }));
+    WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(chart->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(chart->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    const QSize hint = chart->sizeHint();
+
+    struct Counter : QObject {
+        QEvent::Type type;
+        int count = 0;
+        explicit Counter(QEvent::Type t) : type(t) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == type) ++count;
+            return false;
+        }
+    } paints(QEvent::Paint), layouts(QEvent::LayoutRequest);
+    chart->installEventFilter(&paints);
+    window.installEventFilter(&layouts);
+    TChartData data = Data(Minutes(20));
+    data.Lines = {
+        {"Qn", Qt::white, 340}, {"T1", QColor(0xFF, 0x8C, 0x00), 329.8}, {"T2", Qt::magenta, 319.6}};
+    for (int k = 1; k <= 3; ++k) {
+        data.Bags.append({20, 300.0 + k, 0, true});
+        StationDisplay().SetChart(data);
+    }
+    ASSERT_TRUE(WaitFor([&] { return chart->Shown() == data; }));
+    WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(paints.count, 1);
+    EXPECT_EQ(layouts.count, 0) << "the window's layout is left alone";
+    EXPECT_EQ(chart->sizeHint(), hint);
+
+    // The twenty newest sets move along by one as each completes.
+    const QFont font = chart->AxisFont();
+    for (int k = 1; k <= 30; ++k)
+        chart->Apply(Data(Minutes(20, k)));
+    EXPECT_EQ(chart->TimeAxis().size(), 20);
+    EXPECT_EQ(chart->TimeAxis().first(), "09:30");
+    EXPECT_EQ(chart->AxisFont(), font);
+    EXPECT_EQ(chart->sizeHint(), hint);
+    EXPECT_EQ(layouts.count, 0);
 }
 
 // The run's Qn, T1 and T2 across the chart, dashed; a level beyond the axis on its
@@ -190,82 +234,122 @@ TEST(TrendChart, TheRunsLevelsAcrossTheChart) {
     RunningProduct product;
     product.Apply(); // declared 340, chart 320..360: T2 319.6 is below it
     TTrendChart chart;
-    chart.resize(800, 500);
+    chart.resize(kScreens[0].chart);
     chart.show();
     ResetChart();
-    ASSERT_TRUE(WaitFor([&] { return chart.Series(0)->count() == 2; }));
-    EXPECT_EQ(chart.Level(0)->count(), 0) << "no run, no levels";
+    ASSERT_TRUE(WaitFor([&] { return chart.Shown().Series[0].Points.size() == 2; }));
+    EXPECT_EQ(chart.LegendTitles().size(), 5) << "no run, no levels";
     StartRun();
     ResetChart();
-    ASSERT_TRUE(WaitFor([&] { return chart.Level(0)->count() == 2; }));
-    EXPECT_EQ(chart.Level(0)->name(), "Qn 340.0");
-    EXPECT_EQ(chart.Level(0)->at(0).y(), 340);
-    EXPECT_EQ(chart.Level(1)->name(), "T1 329.8");
-    EXPECT_EQ(chart.Level(2)->name(), "T2 319.6 (below)");
-    EXPECT_EQ(chart.Level(2)->at(1).y(), 320);
-    EXPECT_EQ(chart.Level(1)->pen().style(), Qt::DashLine);
-    for (int i = 0; i < 3; ++i)
-        for (QLegendMarker* m : chart.chart()->legend()->markers(chart.Level(i)))
-            EXPECT_TRUE(m->isVisible()) << "named in the legend";
+    ASSERT_TRUE(WaitFor([&] { return chart.Shown().Lines.size() == 3; }));
+    EXPECT_EQ(chart.LegendTitles().mid(5), (QStringList{"Qn 340.0", "T1 329.8", "T2 319.6 (below)"}));
+    const QImage image = chart.grab().toImage();
+    const QRectF plot = chart.PlotArea();
+    // Dashed across the plot: along its row the level's colour comes and goes.
+    const auto share = [&](double y, const QColor& colour) {
+        int hits = 0, all = 0;
+        for (int x = int(plot.left()) + 2; x < int(plot.right()) - 2; ++x, ++all) {
+            bool hit = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                hit = hit || isLike(image.pixelColor(x, int(std::round(y)) + dy), colour);
+            hits += hit;
+        }
+        return double(hits) / all;
+    };
+    const double t1 = share(chart.ToScreen(1, 329.8).y(), QColor(0xFF, 0x8C, 0x00));
+    EXPECT_GT(t1, 0.4) << "T1 at its weight";
+    EXPECT_LT(t1, 0.9) << "dashed";
+    EXPECT_GT(share(plot.bottom(), QColor(0xFF, 0x00, 0xFF)), 0.4) << "T2 on the bottom edge";
+    for (const TTrendChart::TLegendEntry& e : chart.Legend().mid(5))
+        EXPECT_TRUE(isLike(image.pixelColor(e.Marker.center().toPoint()), e.Colour)) << e.Title.toStdString();
     EndRun();
+    ASSERT_TRUE(WaitFor([&] { return chart.Shown().Lines.isEmpty(); }));
+    EXPECT_EQ(chart.LegendTitles().size(), 5) << "gone with the run";
     Shared().reset();
 }
 
-TEST_P(OnScreen, TheLegendNamesTheFiveSeriesInTheirColoursBelowThePlot) {
-    Show(Data(Minutes(20)));
-    QLegend* legend = chart->chart()->legend();
-    EXPECT_TRUE(legend->isVisible());
-    EXPECT_EQ(legend->alignment(), Qt::AlignBottom);
-    EXPECT_TRUE(legend->isAttachedToChart()) << "the plot makes room for it";
-    QStringList names;
-    std::vector<QColor> colours;
-    for (QLegendMarker* m : legend->markers())
-        if (m->isVisible()) {
-            names << m->label();
-            colours.push_back(m->brush().color());
+TEST_P(OnScreen, TheLegendNamesEverythingDrawnInItsColourWholeBelowThePlot) {
+    for (bool levels : {false, true}) {
+        SCOPED_TRACE(levels ? "with the run's levels" : "the five series");
+        TChartData data = Data(Minutes(20));
+        if (levels)
+            data.Lines = {{"Qn", Qt::white, 340},
+                          {"T1", QColor(0xFF, 0x8C, 0x00), 329.8},
+                          {"T2", QColor(0xFF, 0x00, 0xFF), 319.6}};
+        Show(data);
+        QStringList titles{kTitles[0], kTitles[1], kTitles[2], kTitles[3], kTitles[4]};
+        std::vector<QColor> colours(std::begin(kColours), std::end(kColours));
+        if (levels) {
+            titles << "Qn 340.0"
+                   << "T1 329.8"
+                   << "T2 319.6 (below)";
+            colours.insert(colours.end(), {Qt::white, QColor(0xFF, 0x8C, 0x00), QColor(0xFF, 0x00, 0xFF)});
         }
-    EXPECT_EQ(names, (QStringList{kTitles[0], kTitles[1], kTitles[2], kTitles[3], kTitles[4]}));
-    EXPECT_EQ(colours, std::vector<QColor>(std::begin(kColours), std::end(kColours)));
-    EXPECT_GE(legend->font().pointSizeF(), 12);
-    EXPECT_EQ(legend->labelColor(), QColor(Qt::white));
+        EXPECT_EQ(chart->LegendTitles(), titles);
+        EXPECT_GE(chart->LegendFont().pointSizeF(), 12);
+        EXPECT_GE(chart->LegendFont().pointSizeF(), chart->AxisFont().pointSizeF());
 
-    EXPECT_FALSE(LegendArea().intersects(PlotArea())) << "the legend hides no line";
-    EXPECT_TRUE(ViewRect().contains(chart->mapFromScene(LegendArea()).boundingRect()));
-    const QRect legendRect = chart->mapFromScene(LegendArea()).boundingRect();
-    QStringList drawn;
-    for (const Text& t : Texts([&](const QRectF& r) { return legendRect.contains(r.toRect()); })) {
-        drawn << t.text;
-        EXPECT_TRUE(ViewRect().contains(t.rect)) << t.text.toStdString();
+        const QImage image = Shot();
+        const QRectF plot = chart->PlotArea();
+        const QList<TTrendChart::TLegendEntry> legend = chart->Legend();
+        ASSERT_EQ(legend.size(), titles.size());
+        const QFontMetricsF metrics(chart->LegendFont(), chart.get());
+        for (qsizetype i = 0; i < legend.size(); ++i) {
+            const TTrendChart::TLegendEntry& e = legend[i];
+            SCOPED_TRACE(e.Title.toStdString());
+            EXPECT_EQ(image.pixelColor(e.Marker.center().toPoint()), colours[size_t(i)]);
+            EXPECT_GT(e.Marker.top(), plot.bottom()) << "the legend hides no line";
+            EXPECT_GT(e.Text.top(), plot.bottom());
+            for (const TTrendChart::TText& t : chart->TimeTexts())
+                EXPECT_FALSE(t.Rect.intersects(e.Text)) << "clear of the times";
+            EXPECT_TRUE(ViewRect().contains(e.Marker));
+            EXPECT_TRUE(ViewRect().contains(e.Text)) << "not cut at the chart's edge";
+            EXPECT_GE(e.Text.width(), metrics.horizontalAdvance(e.Title)) << "room for the whole title";
+            // Drawn to its last letter: white in the last sixth of its place.
+            const QRectF end(e.Text.right() - e.Text.width() / 6, e.Text.top(), e.Text.width() / 6,
+                             e.Text.height());
+            EXPECT_TRUE(anyPixel(image, end, isBright));
+            for (qsizetype j = 0; j < i; ++j)
+                EXPECT_FALSE(legend[j].Text.united(legend[j].Marker).intersects(e.Text.united(e.Marker)))
+                    << "overlaps " << legend[j].Title.toStdString();
+        }
     }
-    EXPECT_EQ(drawn, names) << "every title whole, none cut short";
 }
 
 TEST_P(OnScreen, AxisTextsAreLargeWhiteAndWeightsHaveTwoDecimals) {
     Show(Data(Minutes(8)));
     const int height = GetParam().chart.height();
     const double dpi = chart->logicalDpiY();
-    for (const QAbstractAxis* axis :
-         {static_cast<QAbstractAxis*>(chart->LeftAxis()), static_cast<QAbstractAxis*>(chart->BottomAxis())}) {
-        const double points = axis->labelsFont().pointSizeF();
-        EXPECT_GE(points, 12);
-        const double pixels = points * dpi / 72;
-        EXPECT_GE(pixels, 0.025 * height);
-        if (points > 12) {
-            EXPECT_LE(pixels, 0.031 * height) << "about 3 % of the chart's height";
-        }
-        EXPECT_EQ(axis->labelsColor(), QColor(Qt::white));
+    const double points = chart->AxisFont().pointSizeF();
+    EXPECT_GE(points, 12);
+    const double pixels = points * dpi / 72;
+    EXPECT_GE(pixels, 0.025 * height);
+    if (points > 12) {
+        EXPECT_LE(pixels, 0.031 * height) << "about 3 % of the chart's height";
     }
-    EXPECT_GE(chart->chart()->legend()->font().pointSizeF(), chart->LeftAxis()->labelsFont().pointSizeF());
-    const QColor grid = chart->LeftAxis()->gridLinePen().color();
-    EXPECT_TRUE(grid.lightness() > 40 && grid.lightness() < 128)
-        << "a light grid that leaves the lines first";
 
-    const std::vector<Text> weights = WeightTexts();
-    ASSERT_GE(weights.size(), 5u);
+    const QImage image = Shot();
+    const QRectF plot = chart->PlotArea();
+    const QList<TTrendChart::TText> weights = chart->WeightTexts();
+    ASSERT_GE(weights.size(), 5);
     const QRegularExpression twoDecimals(QStringLiteral("^3[2-6]\\d\\.\\d\\d$"));
-    for (const Text& w : weights) {
-        EXPECT_TRUE(twoDecimals.match(w.text).hasMatch()) << w.text.toStdString();
-        EXPECT_TRUE(ViewRect().contains(w.rect)) << w.text.toStdString();
+    for (const TTrendChart::TText& w : weights) {
+        SCOPED_TRACE(w.Text.toStdString());
+        EXPECT_TRUE(twoDecimals.match(w.Text).hasMatch());
+        EXPECT_TRUE(ViewRect().contains(w.Rect));
+        EXPECT_LE(w.Rect.right(), plot.left());
+        EXPECT_TRUE(anyPixel(image, w.Rect, isBright)) << "white on black";
+    }
+    EXPECT_EQ(weights.first().Text, "320.00");
+    EXPECT_EQ(weights.last().Text, "360.00");
+    // A light grid that leaves the lines first, across the plot at each weight.
+    const QList<TTrendChart::TText> inner = weights.mid(1, weights.size() - 2);
+    for (const TTrendChart::TText& w : inner) {
+        if (w.Text == "340.00") continue; // under the target line
+        const QRectF row(plot.center().x() - 40, w.Rect.center().y() - 1.5, 80, 3);
+        EXPECT_TRUE(anyPixel(image, row, [](const QColor& c) {
+            return c.red() == c.green() && c.green() == c.blue() && c.lightness() > 40 && c.lightness() < 128;
+        })) << w.Text.toStdString();
     }
 }
 
@@ -277,12 +361,16 @@ TEST(TrendChart, TextsGrowWithTheChartsHeight) {
         chart.resize(s.chart);
         chart.show();
         QCoreApplication::processEvents();
-        sizes.push_back(chart.BottomAxis()->labelsFont().pointSizeF());
+        sizes.push_back(chart.AxisFont().pointSizeF());
     }
     EXPECT_GE(sizes[0], 12);
     EXPECT_LE(sizes[0], sizes[1]);
     EXPECT_LE(sizes[1], sizes[2]);
-    EXPECT_GT(sizes[2], sizes[0]);
+    // A taller chart than the window gives it today.
+    TTrendChart tall;
+    tall.resize(1900, 1000);
+    EXPECT_EQ(tall.AxisFont().pointSizeF(), TTrendChart::TextPointSize(1000, tall.logicalDpiY()));
+    EXPECT_GT(tall.AxisFont().pointSizeF(), sizes[0]);
 
     const struct {
         int height;
@@ -315,12 +403,11 @@ TEST_P(OnScreen, SetsEndingInOneMinuteShowTheirTimeOnce) {
     for (int sets : {5, 20}) {
         Show(Data(QStringList(sets, QStringLiteral("23:26"))));
         QStringList drawn;
-        for (const Text& t : TimeTexts())
-            drawn << t.text;
+        for (const TTrendChart::TText& t : chart->TimeTexts())
+            drawn << t.Text;
         EXPECT_EQ(drawn, QStringList{"23:26"}) << sets << " sets";
-        ASSERT_EQ(chart->BottomAxis()->count(), sets);
-        EXPECT_EQ(visible(chart->BottomAxis()->categoriesLabels().at(0)), "23:26") << "at the first set";
-        EXPECT_EQ(chart->BottomAxis()->categoriesLabels().removeDuplicates(), 0) << "Qt needs unique labels";
+        ASSERT_EQ(chart->TimeAxis().size(), sets);
+        EXPECT_EQ(chart->TimeAxis().at(0), "23:26") << "at the first set";
     }
 }
 
@@ -338,15 +425,19 @@ TEST_P(OnScreen, TimesAlongTheBottomAreWholeApartAndInsideTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(Data(c.times));
-        const std::vector<Text> texts = TimeTexts();
+        const QImage image = Shot();
+        const QList<TTrendChart::TText> texts = chart->TimeTexts();
         ASSERT_FALSE(texts.empty());
         QStringList drawn;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            drawn << texts[i].text;
-            EXPECT_TRUE(c.times.contains(texts[i].text)) << texts[i].text.toStdString() << " whole";
-            EXPECT_TRUE(ViewRect().contains(texts[i].rect)) << texts[i].text.toStdString() << " not cut";
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const TTrendChart::TText& t = texts[i];
+            drawn << t.Text;
+            EXPECT_TRUE(c.times.contains(t.Text)) << t.Text.toStdString() << " whole";
+            EXPECT_TRUE(ViewRect().contains(t.Rect)) << t.Text.toStdString() << " not cut";
+            EXPECT_GE(t.Rect.top(), chart->PlotArea().bottom()) << "under the plot";
+            EXPECT_TRUE(anyPixel(image, t.Rect, isBright)) << t.Text.toStdString() << " drawn";
             if (i > 0) {
-                EXPECT_LT(texts[i - 1].rect.right(), texts[i].rect.left()) << "no two labels touch";
+                EXPECT_LT(texts[i - 1].Rect.right(), t.Rect.left()) << "no two labels touch";
             }
         }
         EXPECT_EQ(QStringList(drawn).removeDuplicates(), 0);
@@ -357,60 +448,131 @@ TEST_P(OnScreen, TimesAlongTheBottomAreWholeApartAndInsideTheView) {
     }
     // The last set's time is centred on the plot's right edge: it must still show whole.
     Show(Data(Minutes(2)));
-    const std::vector<Text> texts = TimeTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_NEAR(texts.back().rect.center().x(), chart->mapFromScene(PlotArea()).boundingRect().right(), 3);
-    EXPECT_LE(texts.back().rect.right(), ViewRect().right());
+    const QList<TTrendChart::TText> texts = chart->TimeTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_NEAR(texts.back().Rect.center().x(), chart->PlotArea().right(), 1);
+    EXPECT_LE(texts.back().Rect.right(), ViewRect().right());
 }
 
 TEST_P(OnScreen, WithoutDataNothingButTheEmptyPlotIsDrawn) {
     Show(TChartData{}); // a station before its first product
-    const QImage image = chart->grab().toImage();
-    const QRect plot = chart->mapFromScene(PlotArea()).boundingRect();
-    // Above the plot and left of the weights: black.
-    for (int y = 0; y < plot.top() - 20; ++y)
-        for (int x = 0; x < 8; ++x)
+    const QImage image = Shot();
+    const QRectF plot = chart->PlotArea();
+    EXPECT_TRUE(chart->WeightTexts().isEmpty());
+    EXPECT_TRUE(chart->LegendTitles().isEmpty());
+    // Above the plot and left of it: black.
+    for (int y = 0; y < int(plot.top()) - 2; ++y)
+        for (int x = 0; x < int(plot.left()) - 2; ++x)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
 }
 
 TEST_P(OnScreen, TheLinesAreDrawnInThePlantsColours) {
     Show(Data(Minutes(6)));
-    const QImage image = chart->grab().toImage();
+    const QImage image = Shot();
+    const double height = chart->PlotArea().height();
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(kTitles[i]);
-        EXPECT_EQ(chart->Series(i)->pen().color(), kColours[i]);
-        EXPECT_EQ(chart->Series(i)->pen().width(), 4);
+        const QPointF point = chart->Shown().Series[size_t(i)].Points.at(2);
         // The middle of a flat stretch of the line, in the view's pixels.
-        const QPointF onLine =
-            chart->chart()->mapToPosition(chart->Series(i)->at(2) + QPointF(0.5, 0), chart->Series(i));
-        const QPoint pixel = chart->mapFromScene(chart->chart()->mapToScene(onLine));
-        EXPECT_EQ(image.pixelColor(pixel), kColours[i]) << pixel.x() << "," << pixel.y();
+        const QPointF middle = chart->ToScreen(point.x() + 0.5, point.y());
+        EXPECT_EQ(image.pixelColor(middle.toPoint()), kColours[i]) << middle.x() << "," << middle.y();
+        // Four pixels wide; no mark at the point.
+        const QPointF at = chart->ToScreen(point.x(), point.y());
+        EXPECT_FALSE(isLike(image.pixelColor(QPointF(at.x(), at.y() - 4).toPoint()), kColours[i]));
+        EXPECT_FALSE(isLike(image.pixelColor(QPointF(at.x(), at.y() + 4).toPoint()), kColours[i]));
+        ASSERT_GT(height / 40 * 8, 20) << "the lines lie apart";
+    }
+    // Blue is too dark to follow on black: a grey edge runs along it, and along no other.
+    const auto edged = [&](int i) {
+        const QPointF at = chart->ToScreen(2.5, chart->Shown().Series[size_t(i)].Points.at(1).y());
+        return anyPixel(image, QRectF(at.x() - 2, at.y() - 5, 4, 10),
+                        [](const QColor& c) { return c.red() > 40; });
+    };
+    EXPECT_TRUE(edged(0));
+    EXPECT_FALSE(edged(1)) << "aqua stands out as it is";
+}
+
+// Every bag: a small dot in its head's colour where it weighs; out of tolerance a
+// larger red-ringed mark; beyond the axis a mark on the edge it is beyond, pointing
+// out of the chart, its weight beside it.
+TEST_P(OnScreen, EveryBagIsDrawnWhereverItWeighs) {
+    const struct {
+        const char* name;
+        TChartBag bag;
+        int edge; // -1 below, 1 above
+        const char* written;
+    } cases[] = {
+        {"left head, inside", {2, 341.5, 0, false}, 0, nullptr},
+        {"right head, inside", {3, 336, 1, false}, 0, nullptr},
+        {"out of tolerance inside the axis", {2, 351, 0, true}, 0, nullptr},
+        {"far below", {2, 300, 0, true}, -1, "300.0"},
+        {"above", {3, 372.5, 1, true}, 1, "372.5"},
+        {"just below, within tolerance", {2, 318, 1, false}, -1, "318.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChartData data = TargetOnly(4);
+        data.Bags = {c.bag};
+        Show(data);
+        const QImage image = Shot();
+        const QRectF plot = chart->PlotArea();
+        const QColor head = c.bag.Head == 0 ? kBlue : kYellow;
+        const double edgeY = c.edge < 0 ? plot.bottom() : c.edge > 0 ? plot.top() : 0;
+        const QPointF at = c.edge == 0 ? chart->ToScreen(c.bag.X, c.bag.Weight)
+                                       : QPointF(chart->ToScreen(c.bag.X, 340).x(), edgeY);
+        const double mark = std::max(8.0, chart->AxisFont().pointSizeF());
+        EXPECT_EQ(anyPixel(image, around(at, mark), isRed), c.bag.OutOfTolerance)
+            << "a red ring, and only then";
+        if (c.edge == 0) {
+            EXPECT_EQ(image.pixelColor(at.toPoint()), head) << "in its head's colour";
+            EXPECT_TRUE(chart->EdgeTexts().isEmpty());
+            continue;
+        }
+        // Inside the plot, its point on the edge: the head's colour just inwards of it.
+        const QPointF inwards(at.x(), at.y() + c.edge * mark / 2);
+        EXPECT_TRUE(anyPixel(image, around(inwards, 2), [&](const QColor& p) { return isLike(p, head); }));
+        const QList<TTrendChart::TText> texts = chart->EdgeTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(texts[0].Text, c.written);
+        EXPECT_TRUE(plot.contains(texts[0].Rect)) << "written inside the plot";
+        EXPECT_LT(std::abs(texts[0].Rect.center().y() - edgeY), texts[0].Rect.height() * 1.5)
+            << "by the edge";
+        EXPECT_LT(std::abs(texts[0].Rect.left() - at.x()), mark * 3) << "beside its mark";
+        EXPECT_TRUE(anyPixel(image, texts[0].Rect, isBright));
     }
 }
 
-TEST_P(OnScreen, RedrawingReusesTheAxesTheSeriesAndTheLegend) {
-    Show(Data(Minutes(20)));
-    const QList<QAbstractAxis*> axes = chart->chart()->axes();
-    const QList<QAbstractSeries*> series = chart->chart()->series();
-    const QList<QLegendMarker*> markers = chart->chart()->legend()->markers();
-    const QFont font = chart->BottomAxis()->labelsFont();
-    // A set completes every few seconds: the twenty newest move along by one.
-    for (int k = 1; k <= 30; ++k) {
-        chart->Apply(Data(Minutes(20, k)));
-        ASSERT_EQ(chart->BottomAxis()->count(), 20);
+TEST_P(OnScreen, BagsOfOneSetBeyondTheAxisAreAllWrittenApart) {
+    TChartData data = TargetOnly(20);
+    data.Bags = {{20, 300, 0, true}, {20, 305.5, 0, true}, {20, 318, 0, true}, {20, 340, 0, false}};
+    Show(data);
+    const QList<TTrendChart::TText> texts = chart->EdgeTexts();
+    ASSERT_EQ(texts.size(), 3);
+    QStringList written;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        written << texts[i].Text;
+        EXPECT_TRUE(chart->PlotArea().contains(texts[i].Rect)) << "the last set's beside it, to the left";
+        for (qsizetype j = 0; j < i; ++j)
+            EXPECT_FALSE(texts[i].Rect.intersects(texts[j].Rect));
     }
-    Settle();
-    EXPECT_EQ(chart->chart()->axes(), axes);
-    EXPECT_EQ(chart->chart()->series(), series);
-    EXPECT_EQ(chart->chart()->legend()->markers(), markers);
-    EXPECT_EQ(chart->BottomAxis()->labelsFont(), font);
-    EXPECT_EQ(visible(chart->BottomAxis()->categoriesLabels().first()), "09:30");
-    EXPECT_EQ(chart->Series(0)->count(), 20);
+    EXPECT_EQ(written, (QStringList{"300.0", "305.5", "318.0"}));
+}
 
-    QSignalSpy categories(chart->BottomAxis(), &QCategoryAxis::categoriesChanged);
-    QSignalSpy range(chart->LeftAxis(), &QValueAxis::rangeChanged);
-    chart->Apply(Data(Minutes(20, 30)));
-    Settle();
-    EXPECT_EQ(categories.count(), 0) << "the same times, the same labels";
-    EXPECT_EQ(range.count(), 0);
+// A bag beyond the axis is drawn by the set in progress, past the sets drawn: the
+// bottom axis reaches it.
+TEST(TrendChart, TheSetInProgressWidensTheBottomAxis) {
+    StationFixture fx;
+    RunningProduct product;
+    product.Apply();
+    TTrendChart chart;
+    chart.resize(kScreens[0].chart);
+    chart.show();
+    TChartData data = Data(Minutes(20));
+    chart.Apply(data);
+    EXPECT_DOUBLE_EQ(chart.LastSet(), 20);
+    data.Bags = {{21, 300, 1, true}};
+    chart.Apply(data);
+    EXPECT_DOUBLE_EQ(chart.LastSet(), 21);
+    EXPECT_EQ(chart.ToScreen(21, 320), chart.PlotArea().bottomRight());
+    EXPECT_EQ(chart.TimeAxis().size(), 20) << "no time yet for the set in progress";
 }
