@@ -276,6 +276,10 @@ TfrmSatoPrinter::TfrmSatoPrinter(QWidget* parent) : QDialog(parent) {
     cboPaperSource->setObjectName(QStringLiteral("cboPaperSource"));
     cmdOK = NamedButton(this, "cmdOK", QStringLiteral("&Ok"), true);
     cmdCancel = NamedButton(this, "cmdCancel", QStringLiteral("&Cancel"));
+    // As wide as the longest queue name the plant gives a printer: a name cut short
+    // may be taken for another.
+    for (QComboBox* c : {cboPrinter, cboPaperSize, cboPaperSource})
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Printer"), cboPrinter);
     form->addRow(QStringLiteral("Paper size"), cboPaperSize);
