@@ -300,6 +300,9 @@ TfrmSatoPrinter::TfrmSatoPrinter(QWidget* parent) : QDialog(parent) {
         cboPaperSize->setCurrentIndex(s.SATOPaperSize);
     if (s.SATOPaperSource >= 0 && s.SATOPaperSource + 1 < cboPaperSource->count())
         cboPaperSource->setCurrentIndex(s.SATOPaperSource + 1);
+    // The style's own hint leaves the longest name a few pixels short with some faces.
+    cboPrinter->setMinimumWidth(cboPrinter->sizeHint().width() +
+                                cboPrinter->fontMetrics().averageCharWidth());
     connect(cboPrinter, &QComboBox::currentIndexChanged, this, &TfrmSatoPrinter::printerChanged);
     connect(cmdOK, &QPushButton::clicked, this, &TfrmSatoPrinter::cmdOKClick);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
