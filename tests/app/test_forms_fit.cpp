@@ -4,6 +4,7 @@
 // caption is cut, and nothing scrolls but the lists of records that scroll by nature.
 #include "Database.h"
 #include "DbfServer.h"
+#include "PrivateCups.h"
 #include "ScriptedPrompter.h"
 #include "TestEnv.h"
 
@@ -476,17 +477,17 @@ protected:
         LoadActions();
         TWorkflowState& w = Workflow();
         w.OperatorInitials = QStringLiteral("JD");
-        TMspec& spec = w.CurrentSpec;
-        spec.ProdCode = 4711;
-        spec.CrdCode = QStringLiteral("CRD-20451-7781");
-        spec.ProdDesc = kProductDesc;
-        spec.PackSize = QStringLiteral("12 x 2 lb Valve Bag");
-        spec.BldNo = 35012;
-        spec.BldName = kBlendDesc;
-        spec.ShipNo = QStringLiteral("S-30454-12");
-        spec.ShipDesc = QStringLiteral("Shipper 12 x 2 lb Kraft Printed");
-        spec.DeclWt = 907.18;
-        spec.PackWt = 920;
+        TMspec& product = w.CurrentSpec;
+        product.ProdCode = 4711;
+        product.CrdCode = QStringLiteral("CRD-20451-7781");
+        product.ProdDesc = kProductDesc;
+        product.PackSize = QStringLiteral("12 x 2 lb Valve Bag");
+        product.BldNo = 35012;
+        product.BldName = kBlendDesc;
+        product.ShipNo = QStringLiteral("S-30454-12");
+        product.ShipDesc = QStringLiteral("Shipper 12 x 2 lb Kraft Printed");
+        product.DeclWt = 907.18;
+        product.PackWt = 920;
         prompts.AllowAny();
     }
     void TearDown() override {
@@ -535,6 +536,19 @@ const TFormRow kForms[] = {
      {},
      {}},
     {"TfrmSatoPrinter", [](FormsFit&) { return made<TfrmSatoPrinter>(); }, {}, {}},
+    // A plant names its queues as it likes: the longest name is the list's widest item.
+    {"TfrmSatoPrinterLongQueue",
+     [](FormsFit&) {
+         PrivateCups cups;
+         QString why;
+         EXPECT_TRUE(cups.Start(&why)) << why.toStdString();
+         EXPECT_TRUE(cups.AddQueue(QStringLiteral("Packing-Line-5-SATO-Label-Printer-East"),
+                                   LabelPrinterPpd({{"w288h432", "4x6in", 288, 432, 0}}, {}, 203), &why))
+             << why.toStdString();
+         return made<TfrmSatoPrinter>();
+     },
+     {},
+     {}},
     {"TfrmLinks",
      [](FormsFit&) {
          StationDisplay().SetLinks(
