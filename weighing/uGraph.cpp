@@ -162,8 +162,7 @@ void RedrawChart() {
     StationDisplay().SetChart(ComputeChart(ReadNumberOfAvgs()));
 }
 
-void RedrawBags() {
-    const int n = ReadNumberOfAvgs();
+void RedrawBags(int n) {
     QVector<TChartBag> bags;
     // The good bags as the weighing counts them to complete its sets.
     for (int h = 0; h < kHeads; ++h)

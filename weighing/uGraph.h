@@ -14,8 +14,9 @@ void ResetChart();
 // every bag of them and of the sets in progress.
 void RedrawChart();
 TChartData ComputeChart(int setSize);
-// The bags alone, after each bag: the sets' lines are drawn only when a set completes.
-void RedrawBags();
+// The bags alone, after each bag (sets of `setSize`): the sets' lines are drawn only
+// when a set completes.
+void RedrawBags(int setSize);
 double ClampToChart(double weight);
 
 // One row of `weight`.

@@ -321,7 +321,7 @@ void ProcessSample(double gross, const QDateTime& at) {
         for (TStationDisplay::Field f : {TStationDisplay::Wgt, TStationDisplay::OffTarget})
             display().SetColours(f, {PlantColour::White, PlantColour::RedUnderText});
         // On the chart too while the message is up: the bag it is about, where it lies.
-        RedrawBags();
+        RedrawBags(n);
         TBusy busy;
         ShowAlarm(below ? QStringLiteral("Sample is below Minimum tolerance.")
                         : QStringLiteral("Sample is above Maximum tolerance."),
@@ -361,7 +361,7 @@ void ProcessSample(double gross, const QDateTime& at) {
         if (Weighing().AutoToggle) Weighing().CurrentHead = 1 - Weighing().CurrentHead;
     }
     // Every bag shows as it is weighed, a bad one too; the sets' lines wait for their set.
-    RedrawBags();
+    RedrawBags(n);
     ShowHeadCounter(n);
     if (inRun) ShowRun();
 

@@ -206,7 +206,7 @@ TEST_F(Chart, EachBagRedrawsTheBagsAlone) {
     ASSERT_EQ(drawn.Bags.first(), (TChartBag{1, 333, 0, false}));
     int changes = 0;
     QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, [&] { ++changes; });
-    RedrawBags();
+    RedrawBags(ReadNumberOfAvgs()); // the set size RedrawChart reads
     EXPECT_EQ(changes, 0) << "nothing new";
 
     fill(0, 65);
@@ -214,7 +214,7 @@ TEST_F(Chart, EachBagRedrawsTheBagsAlone) {
     Weighing().SampleRing[0][65].OutOfTolerance = true;
     Weighing().SampleCount[0] = 66;
     Weighing().RejectCount[0] = 1;
-    RedrawBags();
+    RedrawBags(ReadNumberOfAvgs()); // the set size RedrawChart reads
     QObject::disconnect(&StationDisplay(), &TStationDisplay::chartChanged, nullptr, nullptr);
     EXPECT_EQ(changes, 1);
     const TChartData& now = StationDisplay().Chart();
