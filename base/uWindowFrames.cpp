@@ -1,5 +1,6 @@
 #include "base/uWindowFrames.h"
 
+#include "base/uColours.h"
 #include "base/uPrompts.h"
 
 #include <QAbstractItemView>
@@ -194,16 +195,8 @@ QPointer<TWindowFrames> g_installed;
 } // namespace
 
 QRgb FocusOutlineOn(const QColor& background) {
-    // Whichever stands out more by luminance: an amber alarm is light, a red one dark.
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const auto luminance = [&](const QColor& c) {
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double bg = luminance(background);
-    const auto contrast = [bg](double l) { return (std::max(l, bg) + 0.05) / (std::min(l, bg) + 0.05); };
-    return contrast(luminance(QColor(kFocusOnDark))) >= contrast(luminance(QColor(kFocusOnLight)))
+    // Whichever stands out more: an amber alarm is light, a red one dark.
+    return ContrastRatio(QColor(kFocusOnDark), background) >= ContrastRatio(QColor(kFocusOnLight), background)
                ? kFocusOnDark
                : kFocusOnLight;
 }

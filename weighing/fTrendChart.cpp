@@ -1,5 +1,6 @@
 #include "weighing/fTrendChart.h"
 
+#include "base/uColours.h"
 #include "base/uShared.h"
 
 #include <QEvent>
@@ -29,14 +30,9 @@ constexpr double kTimeGap = 5;     // between the plot and the times under it
 constexpr double kLegendGap = 6;   // between the times and the legend
 constexpr int kMostWeightGaps = 8; // nine weights along the left where they fit
 
-double relativeLuminance(const QColor& c) {
-    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
 // Under 3:1 against black a line of that colour is hard to follow from a distance.
 bool tooDarkOnBlack(const QColor& c) {
-    return (relativeLuminance(c) + 0.05) / 0.05 < 3.0;
+    return ContrastRatio(c, PlantColour::Black) < 3.0;
 }
 
 QColor colourOf(const TChartSeriesData& s) {
