@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DbfServer.h"
 #include "Pty.h"
+#include "ShiftScale.h"
 #include "StationFiles.h"
 #include "TestEnv.h"
 #include "Xvfb.h"
@@ -224,35 +225,8 @@ TEST_F(Keyboard, TheChangeOverAMessageAndTheBinScreensReadRightFromTwoMetres) {
     ASSERT_TRUE(dbf.Start());
     // The scale: bags of 512 (340 g declared) a second, now and then an empty bag for the
     // bag tare, and one bag out of tolerance when the walk asks for it.
-    PtyPair scalePty;
-    ASSERT_TRUE(scalePty.Ok());
-    QTemporaryDir work;
-    const QString scaleControl = work.filePath("scale-control");
-    QProcess scale;
-    scale.setProcessChannelMode(QProcess::ForwardedChannels);
-    scale.start(SimPath(), {"scale",
-                            "--port",
-                            scalePty.DeviceEnd(),
-                            "--type",
-                            "Sartorius",
-                            "--left",
-                            "340.5",
-                            "--right",
-                            "340.8",
-                            "--spread",
-                            "0.4",
-                            "--tare",
-                            "12",
-                            "--bpm",
-                            "60",
-                            "--empty-every",
-                            "5",
-                            "--empty-hold",
-                            "4",
-                            "--control",
-                            scaleControl});
-    ASSERT_TRUE(scale.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(scaleControl); }));
+    ShiftScale scale(340.5, 340.8, 0.4);
+    ASSERT_TRUE(scale.Ok());
     TIniFile ini = files.Settings();
     ini.WriteInteger("Setup", "Machine", 5);
     ini.WriteInteger("Setup", "Labeller", 2); // no labeller here
@@ -262,7 +236,7 @@ TEST_F(Keyboard, TheChangeOverAMessageAndTheBinScreensReadRightFromTwoMetres) {
     ini.WriteInteger("Scale Settings", "update", 1);
     ini.WriteInteger("Scale Settings", "Port", 1);
     ini.WriteInteger("Scale Settings", "Scale", 0);
-    ini.WriteString("Serial Ports", "COM1", scalePty.StationEnd());
+    ini.WriteString("Serial Ports", "COM1", scale.StationEnd());
     QProcess station;
     ASSERT_TRUE(startStation(station)) << m_log.toStdString();
     ASSERT_EQ(station.state(), QProcess::Running) << m_log.toStdString();
@@ -274,8 +248,6 @@ TEST_F(Keyboard, TheChangeOverAMessageAndTheBinScreensReadRightFromTwoMetres) {
         if (HasFailure()) pictures.Step("stopped-here", [](const TSeen&) { return true; });
         station.kill();
         station.waitForFinished(5000);
-        scale.kill();
-        scale.waitForFinished(3000);
     });
 
     const QSize screen = display.Picture().size();
@@ -417,11 +389,7 @@ TEST_F(Keyboard, TheChangeOverAMessageAndTheBinScreensReadRightFromTwoMetres) {
     ASSERT_FALSE(net.hasExpired()) << "the net weights were not taken";
     for (QDeadlineTimer production(std::chrono::seconds(5)); !production.hasExpired();)
         if (!answerAdvice()) pause(std::chrono::milliseconds(300));
-    {
-        QFile control(scaleControl);
-        ASSERT_TRUE(control.open(QIODevice::WriteOnly | QIODevice::Append));
-        control.write("bag 300\n");
-    }
+    ASSERT_TRUE(scale.Control("bag 300"));
     QDeadlineTimer odd(std::chrono::seconds(30));
     while (display.WaitFocused("Warning", 0).isEmpty() && !odd.hasExpired())
         if (!answerAdvice()) pause(std::chrono::milliseconds(200));
@@ -432,11 +400,7 @@ TEST_F(Keyboard, TheChangeOverAMessageAndTheBinScreensReadRightFromTwoMetres) {
     EXPECT_TRUE(seen.Frame.isNull() || front(seen)) << seen.Text();
     ASSERT_TRUE(display.Key("Return"));
     // The machine stops: no more bags, and no more messages about them.
-    {
-        QFile control(scaleControl);
-        ASSERT_TRUE(control.open(QIODevice::WriteOnly | QIODevice::Append));
-        control.write("pause\n");
-    }
+    ASSERT_TRUE(scale.Control("pause"));
 
     // The bins, and the totes over them.
     ASSERT_TRUE(openWith("F6", "System #3 - PM #5 - Bin Control"));

@@ -11,6 +11,7 @@
 #include "PageServer.h"
 #include "PrivateCups.h"
 #include "Pty.h"
+#include "ShiftScale.h"
 #include "StationFiles.h"
 #include "TestEnv.h"
 #include "Xvfb.h"
@@ -73,35 +74,8 @@ TEST_F(WholeShift, AnOperatorWorksAShiftByKeysFromLoginToLogout) {
 
     // The scale: bags of 512 (340 g declared) a second, an empty bag now and then for
     // the bag tare, and one bag out of tolerance when the shift asks for it.
-    PtyPair scalePty;
-    ASSERT_TRUE(scalePty.Ok());
-    QTemporaryDir work;
-    const QString scaleControl = work.filePath("scale-control");
-    QProcess scale;
-    scale.setProcessChannelMode(QProcess::ForwardedChannels);
-    scale.start(SimPath(), {"scale",
-                            "--port",
-                            scalePty.DeviceEnd(),
-                            "--type",
-                            "Sartorius",
-                            "--left",
-                            "341.5",
-                            "--right",
-                            "342.0",
-                            "--spread",
-                            "0.8",
-                            "--tare",
-                            "12",
-                            "--bpm",
-                            "60",
-                            "--empty-every",
-                            "5",
-                            "--empty-hold",
-                            "4",
-                            "--control",
-                            scaleControl});
-    ASSERT_TRUE(scale.waitForStarted());
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(scaleControl); }));
+    ShiftScale scale(341.5, 342.0, 0.8);
+    ASSERT_TRUE(scale.Ok());
 
     ASSERT_TRUE(files.UseDemoLabels());
     TIniFile ini = files.Settings();
@@ -118,7 +92,7 @@ TEST_F(WholeShift, AnOperatorWorksAShiftByKeysFromLoginToLogout) {
     ini.WriteInteger("Scale Settings", "update", 1);
     ini.WriteInteger("Scale Settings", "Port", 1);
     ini.WriteInteger("Scale Settings", "Scale", 0);
-    ini.WriteString("Serial Ports", "COM1", scalePty.StationEnd());
+    ini.WriteString("Serial Ports", "COM1", scale.StationEnd());
     ini.WriteString("Serial Ports", "COM2", labeller.StationPath());
     ini.WriteString("Serial Ports", "COM3", zebra.StationPath());
     ini.WriteInteger("Printer Settings", "Timer", 100);
@@ -132,15 +106,13 @@ TEST_F(WholeShift, AnOperatorWorksAShiftByKeysFromLoginToLogout) {
     shift.setProcessChannelMode(QProcess::MergedChannels);
     shift.start("bash",
                 {SourceDir() + "/scripts/shift", "--materials", "2", "--safety-title", "Plant Safety Message",
-                 "--scale-control", scaleControl, "--shots", shots, "--pace", "0.2"});
+                 "--scale-control", scale.ControlPath(), "--shots", shots, "--pace", "0.2"});
     ASSERT_TRUE(shift.waitForStarted());
     const bool driven = finished(shift, std::chrono::seconds(400));
     const QString driverLog = QString::fromLocal8Bit(shift.readAll());
     const bool ended = finished(station, std::chrono::seconds(20));
     const QString stationLog = QString::fromLocal8Bit(station.readAll());
     if (!ended) station.kill();
-    scale.kill();
-    scale.waitForFinished(3000);
     ASSERT_TRUE(driven && shift.exitCode() == 0) << driverLog.toStdString() << "\nstation:\n"
                                                  << stationLog.toStdString();
     ASSERT_TRUE(ended) << "the station ended after the shift";
