@@ -196,9 +196,6 @@ TEST(StationColours, EveryNamedPairReadsAtFourAndAHalfToOne) {
     for (const auto& p : pairs)
         EXPECT_GE(ContrastRatio(p.text, p.under), kLeastTextContrast)
             << p.where << ": " << ContrastRatio(p.text, p.under);
-    // The shades that failed before, for the record of why they changed.
-    EXPECT_LT(ContrastRatio(PlantColour::Yellow, PlantColour::Olive), kLeastTextContrast);
-    EXPECT_LT(ContrastRatio(PlantColour::Yellow, PlantColour::Red), kLeastTextContrast);
 }
 
 // The tolerance message from two metres at each size: its headline's line a tenth of
