@@ -279,20 +279,24 @@ void ProcessSample(double gross, const QDateTime& at) {
     const int n = ReadNumberOfAvgs();
     double x = Profile().SubtractsTare() ? gross - lim.Tare : gross;
     const double upper = lim.Declared + lim.Target;
-    display().SetText(TStationDisplay::Wgt, fixed2(x));
+    // The reading as the scale gave it: a check weigher's sample is the mean of several.
+    const QString reading = fixed2(x);
 
     if (isCheckWeigher()) {
         // Several readings of the check weigher make one sample.
-        if (Weighing().ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum)) return;
-        Weighing().AverageCount += 1;
-        Weighing().AverageSum += x;
-        if (Weighing().AverageCount < Weighing().ScaleSettings.NoAvgs) return;
+        const bool skipped = Weighing().ScaleSettings.ManualCheck && (x < lim.Minimum || x > lim.Maximum);
+        if (!skipped) {
+            Weighing().AverageCount += 1;
+            Weighing().AverageSum += x;
+        }
+        if (skipped || Weighing().AverageCount < Weighing().ScaleSettings.NoAvgs) {
+            display().SetText(TStationDisplay::Wgt, reading);
+            return;
+        }
         x = Weighing().AverageSum / Weighing().AverageCount;
         Weighing().AverageSum = 0;
         Weighing().AverageCount = 0;
     }
-    display().SetText(TStationDisplay::OffTarget, fixed2(x - lim.Declared));
-    display().SetText(TStationDisplay::ProdMin, fixed2(lim.Declared - lim.Tolerance));
 
     if (Weighing().SampleCount[hh] < kSlotsPerHead) Weighing().SampleCount[hh] += 1;
     const int slotNo = Weighing().SampleCount[hh];
@@ -306,8 +310,17 @@ void ProcessSample(double gross, const QDateTime& at) {
     slot.Seq = Weighing().SampleSeq++;
     Weighing().RunningSum[hh] += x;
     // Every bag weighed in production counts for the run, in tolerance or not.
-    const bool inRun = Weighing().Run.Active && currentActionType() == 'P';
+    const char type = currentActionType();
+    const bool inRun = Weighing().Run.Active && type == 'P';
     if (inRun) Weighing().Run.Add(h, x);
+
+    // The bag is a record before it is a figure on the screen: it is in the durable queue
+    // before any widget changes, and so before the operator is asked anything about it.
+    if (type == 'P' || isCheckWeigher()) LogSample(slot, h);
+
+    display().SetText(TStationDisplay::Wgt, reading);
+    display().SetText(TStationDisplay::OffTarget, fixed2(x - lim.Declared));
+    display().SetText(TStationDisplay::ProdMin, fixed2(lim.Declared - lim.Tolerance));
 
     // A bag outside the tolerance is counted and reported, but completes no set: it
     // neither moves the head nor draws the chart nor scores the filler.
@@ -365,8 +378,6 @@ void ProcessSample(double gross, const QDateTime& at) {
     ShowHeadCounter(n);
     if (inRun) ShowRun();
 
-    const char type = currentActionType();
-    if (type == 'P' || isCheckWeigher()) LogSample(slot, h);
     if (type == 'P' && Weighing().SampleCount[hh] >= 498) ResetHeadCounters();
     if (!rejected && !isCheckWeigher() && type != 'P' && ValidCount(h) == 1) {
         TBusy busy;

@@ -2,11 +2,13 @@
 #include "Database.h"
 #include "DbfServer.h"
 #include "ScriptedDialogs.h"
+#include "ScriptedPrompter.h"
 #include "Station.h"
 #include "TestEnv.h"
 
 #include "base/uIniFile.h"
 #include "data/uDbfServ.h"
+#include "data/uRecWriter.h"
 #include "weighing/fFilAdj.h"
 #include "weighing/fWarning.h"
 #include "weighing/uGraph.h"
@@ -47,6 +49,47 @@ TEST_F(WeighingDb, EverySampleInProductionIsARow) {
              "tim_e between 0 and 2359 from weight order by id"),
         (QStringList{"5\t340\t341.25\t0\t0\t1\t1", "5\t340\t339.5\t0\t0\t1\t1", "5\t340\t340\t0\t0\t1\t1"}));
     EXPECT_TRUE(Workflow().SampleSaved);
+}
+
+// A bag is a record before it is anything on the screen: were the station to die while
+// the screen changes, or while the operator reads the out-of-tolerance message, the bag
+// is already in the durable queue.
+TEST_F(WeighingDb, EveryBagIsQueuedBeforeTheScreenChanges) {
+    const struct {
+        double net;
+        const char* message; // the operator's message it brings, if any
+    } bags[] = {
+        {341.0, nullptr},
+        {300.0, "Sample is below Minimum tolerance."},
+        {360.0, "Sample is above Maximum tolerance."},
+    };
+    ScriptedDialogs advice;
+    advice.AllowAny<TFillAdjustRequest>([](TFillAdjustRequest&) { return true; });
+    ScriptedPrompter prompts;
+    TRecordWriter* writer = RecordWriter();
+    const auto recorded = [writer] { return writer->Waiting() + writer->Delivered(); };
+    for (const auto& bag : bags) {
+        SCOPED_TRACE(bag.net);
+        const qint64 before = recorded();
+        qint64 atFirstChange = -1;
+        qint64 whileAsked = -1;
+        const auto firstChange = [&] {
+            if (atFirstChange < 0) atFirstChange = recorded();
+        };
+        QObject context;
+        QObject::connect(&StationDisplay(), &TStationDisplay::textChanged, &context, firstChange);
+        QObject::connect(&StationDisplay(), &TStationDisplay::coloursChanged, &context, firstChange);
+        QObject::connect(&StationDisplay(), &TStationDisplay::chartChanged, &context, firstChange);
+        prompts.DuringAsk = [&](const QString&) { whileAsked = recorded(); };
+        if (bag.message) prompts.Expect(bag.message);
+        ProcessSample(bag.net + product.Tare);
+        EXPECT_EQ(atFirstChange, before + 1) << "the bag's record, and only it, before the first change";
+        if (bag.message) {
+            EXPECT_EQ(whileAsked, before + 1) << "queued while the operator reads the message";
+        }
+    }
+    prompts.VerifyAllShown();
+    EXPECT_EQ(Rows("select act_wgt from weight order by id"), (QStringList{"341", "300", "360"}));
 }
 
 TEST_F(WeighingDb, Machine7WritesAsMachine5AndAnEmptyDeclaredTextAsZero) {
