@@ -109,6 +109,9 @@ private:
 TfrmNetW::TfrmNetW(TStationEnv env, QWidget* parent) : QMainWindow(parent, Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmNetW"));
     setWindowTitle(QStringLiteral("Vorn Packaging Ver 4.0"));
+    // The window has no docks or tool bars to slide: animated, every relayout of it
+    // would start an animation of the central widget's geometry.
+    setAnimated(false);
     RegisterStationDialogs();
     buildLayout();
     buildMenu();
@@ -161,7 +164,7 @@ void TfrmNetW::buildLayout() {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
             header->addWidget(caption(kHeader[r][c].Caption, Qt::AlignLeft | Qt::AlignBottom), r * 2, c);
-            header->addWidget(value(kHeader[r][c]), r * 2 + 1, c);
+            header->addWidget(value(kHeader[r][c])->Cell(), r * 2 + 1, c);
         }
     // The description needs the room: the other values are short.
     for (int c = 0; c < 4; ++c)
@@ -183,18 +186,14 @@ void TfrmNetW::buildLayout() {
     header->addWidget(caption("Action:", Qt::AlignLeft | Qt::AlignBottom), 2, 4);
     auto* action = new TFitLabel(central, "lblAction", QStringLiteral("03 Standby"));
     m_labels.insert(TStationDisplay::Action, action);
-    header->addWidget(action, 3, 4);
-    shpNotify = new QLabel(central);
-    shpNotify->setObjectName(QStringLiteral("shpNotify"));
+    header->addWidget(action->Cell(), 3, 4);
+    shpNotify = new TLamp(central, "shpNotify", QColor(0x00, 0xFF, 0x00));
     shpNotify->setToolTip(QStringLiteral("A message from management: click, or Ctrl+M"));
     shpNotify->installEventFilter(this);
-    shpNotify->hide();
-    lblNotifyKey = new QLabel(QStringLiteral("Ctrl+M"), central);
-    lblNotifyKey->setObjectName(QStringLiteral("lblNotifyKey"));
-    lblNotifyKey->hide();
+    lblNotifyKey = new TFitLabel(central, "lblNotifyKey", QStringLiteral("Ctrl+M"));
     auto* lamp = new QHBoxLayout;
     lamp->addWidget(shpNotify);
-    lamp->addWidget(lblNotifyKey);
+    lamp->addWidget(lblNotifyKey->Cell());
     header->addLayout(lamp, 4, 4, 2, 1, Qt::AlignCenter);
 
     Chart1 = new TTrendChart(central);
@@ -240,21 +239,24 @@ void TfrmNetW::buildLayout() {
         return l;
     };
     run->addWidget(runLabel(TStationDisplay::NetVerdict, "lblNetVerdict",
-                            "Net content: FAILS: mean below Qn, too many below T1, a bag below T2"),
+                            "Net content: FAILS: mean below Qn, too many below T1, a bag below T2")
+                       ->Cell(),
                    0, 0);
     run->addWidget(runLabel(TStationDisplay::NetFigures, "lblNetFigures",
                             "Qn 1000.0  T1 985.0  T2 970.0 | mean−Qn +10.00 g | below T1 10.0 % | below T2 "
-                            "999 | bags 99999"),
+                            "999 | bags 99999")
+                       ->Cell(),
                    1, 0);
     // Each head's capability on a line of its own: both on one would not be readable
     // on a narrow screen.
     run->addWidget(runLabel(TStationDisplay::Capability, "lblCapability",
-                            "Last run: Left: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"),
+                            "Last run: Left: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW")
+                       ->Cell(),
                    2, 0);
     m_capabilityRight =
         new TFitLabel(central, "lblCapabilityRight",
                       QStringLiteral("Right: n 9999  mean 1000.00  sd 10.00  Cp 9.99  Cpk 9.99  LOW"));
-    run->addWidget(m_capabilityRight, 3, 0);
+    run->addWidget(m_capabilityRight->Cell(), 3, 0);
 
     m_linkRow = new QHBoxLayout;
     m_linkRow->setSpacing(24);
@@ -268,9 +270,9 @@ void TfrmNetW::buildLayout() {
     lay->addLayout(header);
     lay->addWidget(Chart1, 1);
     lay->addLayout(m_figures);
-    lay->addWidget(waiting);
+    lay->addWidget(waiting->Cell());
     lay->addLayout(run);
-    lay->addWidget(message);
+    lay->addWidget(message->Cell());
     lay->addLayout(m_linkRow);
     setCentralWidget(central);
     // High contrast, readable from two metres.
@@ -418,8 +420,10 @@ void TfrmNetW::bindDisplay() {
         showCommand(TCommand(c));
     connect(&d, &TStationDisplay::commandChanged, this, showCommand);
     const auto showLamp = [this](bool on) {
-        shpNotify->setVisible(on);
-        lblNotifyKey->setVisible(on);
+        // Dark, its key is not shown either; both keep their place so the blink lays
+        // nothing out.
+        shpNotify->SetLit(on);
+        lblNotifyKey->setText(on ? QStringLiteral("Ctrl+M") : QString());
     };
     showLamp(d.LampVisible());
     connect(&d, &TStationDisplay::lampVisibleChanged, this, showLamp);
@@ -450,16 +454,16 @@ QLabel* TfrmNetW::LinkLabel(const QString& name) const {
 void TfrmNetW::showLinks() {
     const QList<TLinkState>& links = StationDisplay().Links();
     while (m_linkLabels.size() > links.size())
-        delete m_linkLabels.takeLast();
+        delete m_linkLabels.takeLast()->Cell();
     while (m_linkLabels.size() < links.size()) {
         auto* l = new TFitLabel(centralWidget(), "lnk",
                                 QStringLiteral("Database: not connected, 9999 records waiting"));
         l->SetNominalPixelSize(qMax(12, height() / 56));
-        m_linkRow->addWidget(l, 1);
+        m_linkRow->addWidget(l->Cell(), 1);
         m_linkLabels << l;
     }
     for (qsizetype i = 0; i < links.size(); ++i) {
-        QLabel* l = m_linkLabels[i];
+        TFitLabel* l = m_linkLabels[i];
         const TLinkState& s = links[i];
         l->setObjectName(QStringLiteral("lnk") + QString(s.Name).remove(QLatin1Char(' ')));
         l->setProperty("link", s.Name);
@@ -485,14 +489,14 @@ void TfrmNetW::placeFigures(int columns) {
     m_figureColumns = columns;
     for (const auto& [caption, value] : std::as_const(m_figureCells)) {
         m_figures->removeWidget(caption);
-        m_figures->removeWidget(value);
+        m_figures->removeWidget(value->Cell());
     }
     for (int c = 0; c < 6; ++c)
         m_figures->setColumnStretch(c, c < columns ? 1 : 0);
     for (qsizetype i = 0; i < m_figureCells.size(); ++i) {
         const int row = int(i) / columns * 2, col = int(i) % columns;
         m_figures->addWidget(m_figureCells[i].first, row, col);
-        m_figures->addWidget(m_figureCells[i].second, row + 1, col);
+        m_figures->addWidget(m_figureCells[i].second->Cell(), row + 1, col);
     }
 }
 
@@ -531,12 +535,12 @@ void TfrmNetW::scaleFonts() {
     txtQAOK->setFont(q);
     const int lamp = std::max(16, h * 34 / 1000);
     shpNotify->setFixedSize(lamp, lamp);
-    shpNotify->setStyleSheet(QStringLiteral("background: #00FF00; border-radius: %1px;").arg(lamp / 2));
+    lblNotifyKey->SetNominalPixelSize(std::max(12, h * 22 / 1000));
     QFont m = menuBar()->font();
     m.setPixelSize(std::max(13, h * 20 / 1000));
     menuBar()->setFont(m);
-    for (QLabel* l : std::as_const(m_linkLabels))
-        static_cast<TFitLabel*>(l)->SetNominalPixelSize(std::max(12, h / 56));
+    for (TFitLabel* l : std::as_const(m_linkLabels))
+        l->SetNominalPixelSize(std::max(12, h / 56));
     QFont key = m_linksKey->font();
     key.setPixelSize(std::max(12, h / 56));
     m_linksKey->setFont(key);

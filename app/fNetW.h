@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class TFitLabel;
+class TLamp;
 class TTrendChart;
 class TfrmAbout;
 
@@ -36,8 +37,8 @@ public:
     QLabel* LinkLabel(const QString& name) const;
 
     QLabel* txtQAOK;
-    QLabel* shpNotify;
-    QLabel* lblNotifyKey; // the lamp's key, shown with it
+    TLamp* shpNotify;
+    TFitLabel* lblNotifyKey; // the lamp's key, shown with it
     TTrendChart* Chart1;
 
     QAction *mnuMspec, *mnuPasswords, *mnuExit, *mnuAction, *mnuVprod, *mnuBin, *mnuCaseEntry, *mnuGLAck,
@@ -84,7 +85,7 @@ private:
     QList<QLabel*> m_captions;
     QHash<int, QAction*> m_actions;
     QHBoxLayout* m_linkRow = nullptr;
-    QList<QLabel*> m_linkLabels;
+    QList<TFitLabel*> m_linkLabels;
     QLabel* m_linksKey = nullptr;
     QGridLayout* m_figures = nullptr;
     QList<QPair<QLabel*, TFitLabel*>> m_figureCells; // caption and value of each figure

@@ -335,9 +335,32 @@ QWidget* KeyLegend(QWidget* parent, const char* name, const QStringList& items, 
     return legend;
 }
 
+namespace {
+// Holds one label in a layout's place: takes its size from it and gives it its whole
+// area. Without a layout of its own, the label's geometry requests stop here.
+class TFitCell : public QWidget {
+public:
+    explicit TFitCell(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return label() ? label()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return label() ? label()->minimumSizeHint() : QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (QWidget* l = label()) l->setGeometry(rect());
+    }
+
+private:
+    QWidget* label() const { return findChild<TFitLabel*>(QString(), Qt::FindDirectChildrenOnly); }
+};
+} // namespace
+
 TFitLabel::TFitLabel(QWidget* parent, const char* name, QString widest)
-    : QLabel(parent), m_widest(std::move(widest)) {
+    : QLabel(new TFitCell(parent)), m_cell(parentWidget()), m_widest(std::move(widest)) {
     setObjectName(QLatin1String(name));
+    m_cell->setObjectName(QLatin1String(name) + QStringLiteral("Cell"));
     setTextFormat(Qt::PlainText);
     // The layout gives the width; the text never widens the window, and a new text
     // never lays the window out again.
@@ -348,9 +371,16 @@ TFitLabel::TFitLabel(QWidget* parent, const char* name, QString widest)
 }
 
 void TFitLabel::SetNominalPixelSize(int px) {
+    if (std::max(px, kLeastPixelSize) == m_nominal) return;
     m_nominal = std::max(px, kLeastPixelSize);
     refit();
-    updateGeometry();
+    m_cell->updateGeometry();
+}
+
+void TFitLabel::setVisible(bool visible) {
+    // The cell first: a label shown in a hidden cell would still not be seen.
+    m_cell->setVisible(visible);
+    QLabel::setVisible(visible);
 }
 
 QSize TFitLabel::sizeHint() const {
@@ -391,4 +421,24 @@ void TFitLabel::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const QRect r = contentsRect();
     p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+TLamp::TLamp(QWidget* parent, const char* name, QColor lit) : QWidget(parent), m_colour(std::move(lit)) {
+    setObjectName(QLatin1String(name));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TLamp::SetLit(bool on) {
+    if (on == m_lit) return;
+    m_lit = on;
+    update();
+}
+
+void TLamp::paintEvent(QPaintEvent*) {
+    if (!m_lit) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour);
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

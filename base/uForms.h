@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces every form uses.
 #include <QCheckBox>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -133,10 +134,19 @@ void BoundToColumns(const QHash<QString, int>& widths, std::initializer_list<TBo
 // large as its nominal size allows while the widest text it must show still fits its
 // width, so no digit is ever lost on a small screen; a text wider than that is
 // shortened with "…" rather than cut off.
+//
+// It lives in a cell of its own, and the cell is what a layout holds: a new text (a
+// bag's weight, the seconds, a link's state) repaints the label and never lays the
+// window out again, since the cell has no layout for the label's geometry request to
+// reach. Hiding the label hides its cell.
 class TFitLabel : public QLabel {
     Q_OBJECT
 public:
     TFitLabel(QWidget* parent, const char* name, QString widest);
+
+    // What a layout holds in the label's place; deleting it deletes the label.
+    QWidget* Cell() const { return m_cell; }
+    void setVisible(bool visible) override;
 
     // The font's pixel size on this screen before fitting (the window sets it from
     // the screen's size), and the least it may fall to.
@@ -157,6 +167,24 @@ protected:
 
 private:
     void refit();
+    QWidget* m_cell;
     QString m_widest;
     int m_nominal = 20;
+};
+
+// The message lamp: lit or dark, in the same place either way, so that its blink
+// repaints a circle and never lays the window out.
+class TLamp : public QWidget {
+    Q_OBJECT
+public:
+    TLamp(QWidget* parent, const char* name, QColor lit);
+    void SetLit(bool on);
+    bool IsLit() const { return m_lit; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor m_colour;
+    bool m_lit = false;
 };

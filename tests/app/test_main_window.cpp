@@ -6,7 +6,9 @@
 #include "StationWindow.h"
 #include "TestEnv.h"
 
+#include "base/uColours.h"
 #include "base/uComPort.h"
+#include "base/uForms.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "data/uDbfServ.h"
@@ -26,6 +28,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 class MainWindow : public StationWindowTest {
@@ -59,7 +63,7 @@ TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
                              "stxDecl",        "stxOffTarget",
                              "stxWgt",         "stxProdMin",
                              "lblSamples",     "lblMachineEmpty"})
-        EXPECT_NE(window->findChild<QLabel*>(name), nullptr) << name;
+        EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
     EXPECT_NE(window->findChild<TTrendChart*>("Chart1"), nullptr);
     EXPECT_EQ(text("txtProductCode"), "None Selected");
     EXPECT_EQ(text("txtMode"), "End of Shift");
@@ -70,7 +74,7 @@ TEST_F(MainWindow, ComesUpWithEveryControlAndTheStationReset) {
     EXPECT_EQ(text("lblSamples"), "0");
     EXPECT_EQ(text("lblMachineEmpty"), "Message...");
     EXPECT_FALSE(window->txtQAOK->isVisible());
-    EXPECT_FALSE(window->shpNotify->isVisible());
+    EXPECT_FALSE(window->shpNotify->IsLit());
     EXPECT_EQ(Workflow().ActionList.size(), 19);
     EXPECT_EQ(Workflow().CurrentAction, 18) << "the first action of type E";
     EXPECT_EQ(ActionName(18), "18 End of Shift");
@@ -287,4 +291,54 @@ TEST_F(MainWindow, TheWindowShowsTheStationsCommandsAndLinks) {
     const QColor dim = message->palette().color(QPalette::WindowText);
     station().ShowLineMessage("Case Entry NOT allowed. You have NOT weighed enough bags.");
     EXPECT_NE(message->palette().color(QPalette::WindowText), dim);
+}
+
+// What changes with every bag and every second repaints its own cell: the window is
+// never laid out again for it (on a two-core panel PC that relayout was most of a bag's
+// cost on the window thread).
+TEST_F(MainWindow, ANewFigureRepaintsItsCellAndLaysNothingOut) {
+    ASSERT_TRUE(Open());
+    QWidget* central = window->centralWidget();
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::LayoutRequest) ++count;
+            return false;
+        }
+    } requests;
+    const QList<TLinkState> links{{"Database", true, "connected"}, {"Scale", true, "none"}};
+    StationDisplay().SetLinks(links);
+    QTest::qWait(100); // the new link cells laid out
+    central->installEventFilter(&requests);
+    window->installEventFilter(&requests);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a bag's weight", [] { StationDisplay().SetText(TStationDisplay::Wgt, "341.25"); }},
+        {"the average on a new colour",
+         [] {
+             StationDisplay().SetText(TStationDisplay::Average, "340.50");
+             StationDisplay().SetColours(TStationDisplay::Average, {PlantColour::Yellow, PlantColour::Green});
+         }},
+        {"the seconds", [] { StationDisplay().SetText(TStationDisplay::StopWatch, "42"); }},
+        {"a link's state",
+         [] {
+             StationDisplay().SetLinks(
+                 {{"Database", false, "not connected, 3 records waiting"}, {"Scale", true, "none"}});
+         }},
+        {"the lamp lit", [] { StationDisplay().SetLampVisible(true); }},
+        {"the lamp dark", [] { StationDisplay().SetLampVisible(false); }},
+    };
+    for (const auto& c : changes) {
+        requests.count = 0;
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(requests.count, 0) << c.what;
+    }
+    EXPECT_EQ(text("stxWgt"), "341.25");
+    EXPECT_TRUE(window->LinkLabel("Database")->text().contains("not connected"));
+    EXPECT_FALSE(window->shpNotify->IsLit());
+    central->removeEventFilter(&requests);
+    window->removeEventFilter(&requests);
 }
