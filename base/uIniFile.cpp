@@ -3,8 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <memory>
+#include <mutex>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 // The blanks trimmed around names and values. A stray CR left before the line's
@@ -91,6 +98,112 @@ Loaded readFile(const QString& fileName, QByteArray& text, QString& error) {
     }
     return Loaded::Text;
 }
+// Settings are read on every bag and every tick of a timer, and change a few times a
+// shift: each file is read once and kept until it changes. The kernel tells of every
+// change (an edit in place, a file created, removed or renamed over, by any program)
+// in the same system call that makes it, and a read looks for such news first without
+// waiting: a kept text is never older than the file, and reading it costs no open and
+// no parse. Without that notice (no inotify), every read opens the file as before.
+class TIniCache {
+public:
+    struct TEntry {
+        Loaded State = Loaded::Missing;
+        std::shared_ptr<const TIniText> Text;
+    };
+
+    static TIniCache& Instance() {
+        static TIniCache cache;
+        return cache;
+    }
+
+    std::mutex& Lock() { return m_lock; }
+
+    // Under Lock(): the entry still true of the file, or nothing.
+    const TEntry* Find(const QString& name) {
+        if (m_fd < 0) return nullptr;
+        drain();
+        const auto it = m_entries.constFind(name);
+        return it == m_entries.constEnd() ? nullptr : &*it;
+    }
+
+    // Under Lock(), before the file is read: whether every change of it from now on
+    // will be heard of. The folder hears of the name created, removed, renamed over or
+    // written; the file itself (a link followed) and its real folder of a write made
+    // through a link.
+    bool Watch(const QString& name) {
+        if (m_fd < 0) return false;
+        const QFileInfo info(name);
+        if (!watch(info.absolutePath(), name, info.fileName())) return false;
+        if (!info.exists()) return true;
+        if (!watch(info.absoluteFilePath(), name, {})) return false;
+        const QFileInfo real(info.canonicalFilePath());
+        return real.absolutePath() == info.absolutePath() ||
+               watch(real.absolutePath(), name, real.fileName());
+    }
+
+    // Under Lock(), after the read Watch() came before: kept unless news came meanwhile.
+    void Keep(const QString& name, Loaded state, QByteArray text) {
+        TEntry& e = m_entries[name];
+        e.State = state;
+        e.Text = state == Loaded::Text ? std::make_shared<const TIniText>(std::move(text)) : nullptr;
+        drain();
+    }
+
+    // Under Lock(): after our own write.
+    void Forget(const QString& name) { m_entries.remove(name); }
+
+private:
+    TIniCache() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~TIniCache() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    struct TSubscriber {
+        QString Name;     // the entry to forget
+        QByteArray Child; // a folder's: only news of this name; empty: any news
+        bool operator==(const TSubscriber&) const = default;
+    };
+
+    bool watch(const QString& path, const QString& name, const QString& child) {
+        const uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                              IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+        const int wd = inotify_add_watch(m_fd, QFile::encodeName(path).constData(), mask);
+        if (wd < 0) return false;
+        const TSubscriber sub{name, QFile::encodeName(child)};
+        QList<TSubscriber>& subs = m_subscribers[wd];
+        if (!subs.contains(sub)) subs.append(sub);
+        return true;
+    }
+
+    void drain() {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0) return; // EAGAIN: nothing new
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    m_entries.clear();
+                    continue;
+                }
+                const QByteArray child = e->len ? QByteArray(e->name) : QByteArray();
+                const auto it = m_subscribers.find(e->wd);
+                if (it == m_subscribers.end()) continue;
+                for (const TSubscriber& sub : std::as_const(*it))
+                    if (sub.Child.isEmpty() || child.isEmpty() || sub.Child == child)
+                        m_entries.remove(sub.Name);
+                // The watch is gone with its file or folder; a new read watches anew.
+                if (e->mask & IN_IGNORED) m_subscribers.erase(it);
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    int m_fd;
+    QHash<QString, TEntry> m_entries;             // by the name a reader gave
+    QHash<int, QList<TSubscriber>> m_subscribers; // by watch
+};
 } // namespace
 
 TIniText::TIniText(QByteArray text) : m_text(std::move(text)) {
@@ -220,17 +333,21 @@ QString TIniText::NameProblem(const QString& section, const QString& key) {
 
 std::optional<QString> TIniFile::Read(const QString& section, const QString& key) const {
     m_lastError.clear();
+    TIniCache& cache = TIniCache::Instance();
+    const std::lock_guard<std::mutex> lock(cache.Lock());
+    if (const TIniCache::TEntry* kept = cache.Find(m_fileName))
+        return kept->Text ? kept->Text->Value(section, key) : std::nullopt;
+    const bool heard = cache.Watch(m_fileName);
     QByteArray text;
     QString error;
-    switch (readFile(m_fileName, text, error)) {
-    case Loaded::Missing:
-        return std::nullopt;
-    case Loaded::Failed:
+    const Loaded loaded = readFile(m_fileName, text, error);
+    if (loaded == Loaded::Failed) {
+        // Never kept: the next read tries the file again.
         m_lastError = QStringLiteral("cannot read %1: %2").arg(nativeName(m_fileName), error);
         return std::nullopt;
-    case Loaded::Text:
-        break;
     }
+    if (heard) cache.Keep(m_fileName, loaded, text);
+    if (loaded == Loaded::Missing) return std::nullopt;
     return TIniText(std::move(text)).Value(section, key);
 }
 
@@ -290,7 +407,14 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
         f.cancelWriting();
         return false;
     }
-    if (!f.commit()) {
+    const bool committed = f.commit();
+    {
+        // Under another name the kernel's notice of it is what tells.
+        TIniCache& cache = TIniCache::Instance();
+        const std::lock_guard<std::mutex> lock(cache.Lock());
+        cache.Forget(m_fileName);
+    }
+    if (!committed) {
         m_lastError = QStringLiteral("cannot write %1: %2").arg(file, f.errorString());
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A Windows INI file, opened, read or written, and closed again on every access so
-// that several programs (and the plant's older stations) can share it. It is read
+// A Windows INI file that several programs (and the plant's older stations) share:
+// each write opens, writes and closes it; a read is answered from the file as last
+// read, kept until the kernel tells of a change to it by anyone. It is read
 // as the Windows profile functions read it, and a write changes one line and leaves
 // every other byte of the file as it was: the file is edited by hand and by
 // programs we do not know, and what we cannot parse is theirs, not ours to drop.

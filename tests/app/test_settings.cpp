@@ -646,3 +646,66 @@ TEST(IniFile, IntegersAreDecimalOrHexadecimal) {
         EXPECT_EQ(TIniFile(fx.Ini()).ReadInteger("Setup", "FormFeedDelay", -1), c.expected) << c.stored;
     }
 }
+
+namespace {
+// Bytes this process has read from files so far (the kernel's count).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+} // namespace
+
+// A settings file is read once and kept, and whatever another program does to it is
+// read at once, with no event loop in between: the kernel's notice of a change comes
+// with the change.
+TEST(IniFile, IsReadOnceAndEveryChangeByAnyoneIsReadAtOnce) {
+    StationFixture fx;
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath("vorn.ini");
+    writeBytes(real, "[Setup]\nMachine=5\n");
+    ASSERT_TRUE(QFile::link(real, fx.Ini())) << "the settings file a link to another folder's";
+    const TIniFile ini(fx.Ini());
+    ASSERT_EQ(ini.ReadInteger("Setup", "Machine", 0), 5);
+
+    const qint64 before = bytesRead();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ini.ReadInteger("Setup", "Machine", 0), 5);
+    EXPECT_LT(bytesRead() - before, 1000) << "a thousand reads, and the file not read again";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int machine; // 0: the file is gone
+    } changes[] = {
+        {"edited in place, the same size", [&] { writeBytes(real, "[Setup]\nMachine=7\n"); }, 7},
+        {"written beside and renamed over in its folder",
+         [&] {
+             writeBytes(elsewhere.filePath("new.ini"), "[Setup]\nMachine=8\n");
+             ASSERT_EQ(::rename(QFile::encodeName(elsewhere.filePath("new.ini")).constData(),
+                                QFile::encodeName(real).constData()),
+                       0);
+         },
+         8},
+        {"a file beside it written", [&] { writeBytes(fx.Dir() + "/records.sqlite", "x"); }, 8},
+        {"the link replaced by a file",
+         [&] {
+             writeBytes(fx.Dir() + "/new.ini", "[Setup]\nMachine=9\n");
+             ASSERT_EQ(::rename(QFile::encodeName(fx.Dir() + "/new.ini").constData(),
+                                QFile::encodeName(fx.Ini()).constData()),
+                       0);
+         },
+         9},
+        {"edited in place again", [&] { writeBytes(fx.Ini(), "[Setup]\nMachine=10\n"); }, 10},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(fx.Ini())); }, 0},
+        {"made again", [&] { writeBytes(fx.Ini(), "[Setup]\nMachine=12\n"); }, 12},
+        {"written by this program",
+         [&] { ASSERT_TRUE(TIniFile(fx.Ini()).WriteInteger("Setup", "Machine", 15)); }, 15},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(ini.ReadInteger("Setup", "Machine", 0), c.machine) << c.what;
+    }
+}
