@@ -405,7 +405,11 @@ private:
             c.Input += received;
             linesLeft = serveLines(s, c, replies);
         }
-        if (!replies.isEmpty()) s->write(replies);
+        if (!replies.isEmpty()) {
+            s->write(replies);
+            // Sent now, not on the loop's next turn: a client waits on every reply.
+            s->flush();
+        }
         if (linesLeft && !c.NextTurn) {
             // After every other client's turn.
             c.NextTurn = true;
@@ -495,6 +499,9 @@ bool numberOption(const QCommandLineParser& p, const QCommandLineOption& o, int 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own event loop on poll(): the GLib one costs several more system calls on
+    // each request, and the server has no GLib sources to serve.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorn-dbfserver"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VORN_VERSION));
