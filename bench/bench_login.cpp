@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -38,8 +40,20 @@ TFigures timeIt(int times, const std::function<bool()>& what, bool* allOk) {
 QString otherHash(const QString& saltText) {
     QByteArray bytes(32, '\0');
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
-    return QStringLiteral("$argon2id$v=19$m=131072,t=3,p=1$") + saltText + QLatin1Char('$') +
+    return QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$") + saltText + QLatin1Char('$') +
            QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals));
+}
+// The stored form an earlier version made of `typed` (3 passes over 128 MiB).
+QString formerHash(const QString& typed, const QByteArray& salt, const QString& saltText) {
+    const QByteArray password = typed.toUtf8();
+    unsigned char hash[32];
+    if (crypto_pwhash(hash, sizeof hash, password.constData(), (unsigned long long)password.size(),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), 3, 128ull << 20,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    return QStringLiteral("$argon2id$v=19$m=131072,t=3,p=1$") + saltText + QLatin1Char('$') +
+           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), sizeof hash)
+                                   .toBase64(QByteArray::OmitTrailingEquals));
 }
 } // namespace
 
@@ -75,7 +89,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     const TFigures hash = timeIt(
         logins, [&] { return !EncodePassword(QStringLiteral("1234"), salt).isEmpty(); }, &ok);
-    std::printf("the hash alone (Argon2id, t=3, m=128 MiB):  median %.1f ms, max %.1f ms\n", hash.Median,
+    std::printf("the hash alone (Argon2id, t=2, m=64 MiB):   median %.1f ms, max %.1f ms\n", hash.Median,
                 hash.Max);
     const TFigures found = timeIt(
         logins,
@@ -90,6 +104,27 @@ int main(int argc, char** argv) {
         logins, [] { return !TUser().LoadByPassword(QStringLiteral("no such password")); }, &ok);
     std::printf("one login, nobody has the password:         median %.1f ms, max %.1f ms\n", unknown.Median,
                 unknown.Max);
+    // Rows an earlier version hashed at the former cost: each found after a miss, then
+    // given the current hash; and a wrong password while such a row is left.
+    for (int i = 0; i <= logins; ++i)
+        RunSql(QStringLiteral("insert into password (username, password_hash, superuser, initials) values "
+                              "('Former %1', '%2', 0, 'FO')")
+                   .arg(QString::number(i), formerHash(QStringLiteral("FORMER%1").arg(i), salt, saltText)));
+    int f = 0;
+    const TFigures former = timeIt(
+        logins,
+        [&f] {
+            TUser u;
+            const QString name = QStringLiteral("Former %1").arg(f);
+            return u.LoadByPassword(QStringLiteral("FORMER%1").arg(f++)) && u.UserName == name;
+        },
+        &ok);
+    std::printf("a row at the former cost, rewritten:        median %.1f ms, max %.1f ms\n", former.Median,
+                former.Max);
+    const TFigures miss = timeIt(
+        logins, [] { return !TUser().LoadByPassword(QStringLiteral("no such password")); }, &ok);
+    std::printf("nobody has it, a former row still left:     median %.1f ms, max %.1f ms\n", miss.Median,
+                miss.Max);
     // The mode of a site upgrading station by station: rows an older station left, each
     // logged in once, its hash written beside it.
     RunSql(QStringLiteral("replace into vorn_site (`name`, `value`) values ('password_mode', 'both')"));
@@ -109,6 +144,8 @@ int main(int argc, char** argv) {
     std::printf("a plain row in the mode both, hash written: median %.1f ms, max %.1f ms\n", legacy.Median,
                 legacy.Max);
     SetCbase(nullptr);
+    std::printf("one login with 200 users: median %.1f ms = %.2f of the 250 ms goal\n", found.Median,
+                found.Median / 250.0);
     if (!ok) std::fprintf(stderr, "a login did not give what it should\n");
     return ok ? 0 : 1;
 }

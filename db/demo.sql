@@ -58,10 +58,10 @@ INSERT INTO `vorn_site` (`name`, `value`) VALUES
   ('password_salt', 'dm9ybi1kZW1vLXBsYW50IQ');
 
 INSERT INTO `password` (`username`, `password_hash`, `superuser`, `initials`) VALUES
-  ('Supervisor', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$rv8D1Lfpe9uZyzcp6YoY6qIB4aaSu8lMMeN9kLZnUmM', 1, 'SV'),
-  ('Jane Doe', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$GYuECmPpr1eK4SsrTgRL/NpLsIj4Zl3s8oBRSAHuaBw', 0, 'JD'),
-  ('Omar Neil', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$V00Cp8GLQSt14aDeDvV2jCdSiOFxktQ+YfVGWed918g', 0, 'ON'),
-  ('QC Lab', '$argon2id$v=19$m=131072,t=3,p=1$dm9ybi1kZW1vLXBsYW50IQ$XzxVUkjIlVa/IpOiHHmzhksQw/GyGVLdplTV5ieAP58', 0, 'QC');
+  ('Supervisor', '$argon2id$v=19$m=65536,t=2,p=1$dm9ybi1kZW1vLXBsYW50IQ$gbxJbm33fvWYqpfAKIGUrts1u16NySdL+iR3KSPVzfA', 1, 'SV'),
+  ('Jane Doe', '$argon2id$v=19$m=65536,t=2,p=1$dm9ybi1kZW1vLXBsYW50IQ$VCYYp7Q/bHtbzL5FkJv+6pn1qLDhB10sQcb7womH4yI', 0, 'JD'),
+  ('Omar Neil', '$argon2id$v=19$m=65536,t=2,p=1$dm9ybi1kZW1vLXBsYW50IQ$cKl/uaGQemIdKnABVIxmne858UDyo6+8SpwzuX77hLU', 0, 'ON'),
+  ('QC Lab', '$argon2id$v=19$m=65536,t=2,p=1$dm9ybi1kZW1vLXBsYW50IQ$Lbm2s983qe//AWAwZ+pLdmvLn9GHhGFV3xDk5Jo/Lqo', 0, 'QC');
 
 INSERT INTO `zlabel` (`PROD_CODE`, `PROD_DESC`, `TEXT_1`, `LINE_1`, `SIZE_1`, `TEXT_2`, `LINE_2`, `SIZE_2`, `TEXT_3`, `LINE_3`, `SIZE_3`, `TEXT_4`, `LINE_4`, `SIZE_4`, `TEXT_5`, `LINE_5`, `SIZE_5`, `TEXT_6`, `LINE_6`, `SIZE_6`) VALUES
   (512, 'House Blend Ground', 'HOUSE BLEND', 296, 8, 'CAF/E MOULU - GROUND COFFEE', 228, 5, 'M/ELANGE MAISON', 170, 4, '100% ARABICA', 114, 4, 'TORR/EFI/E PAR - ROASTED BY VORN COFFEE', 66, 3, 'GARDER AU SEC - KEEP DRY', 20, 3),

@@ -10,10 +10,22 @@
 Q_LOGGING_CATEGORY(lcUsers, "vorn.users", QtWarningMsg)
 
 namespace {
-// Argon2id at 3 passes over 128 MiB: about a fifth of a second on a station, once per
-// login. Every hash of the site has these, or the lookup by hash would miss.
-constexpr unsigned long long kPasses = 3;
-constexpr size_t kMemoryKiB = 128 * 1024;
+// What one hash costs. A typed password is found by one indexed lookup of its hash, so
+// every hash of a site is made at the same cost, and a hash made at another one is
+// found only by hashing again at that cost.
+struct THashCost {
+    unsigned long long Passes;
+    size_t MemoryKiB;
+    QString Form() const {
+        return QStringLiteral("$argon2id$v=19$m=%1,t=%2,p=1$").arg(MemoryKiB).arg(Passes);
+    }
+};
+// libsodium's interactive limits: 2 passes over 64 MiB, a tenth of a second or so on a
+// station, once per login.
+constexpr THashCost kCost{2, 64 * 1024};
+// What hashes were made at before: a row still holding one is found after a miss, and
+// given the current hash at that login.
+constexpr THashCost kFormerCost{3, 128 * 1024};
 constexpr size_t kHashBytes = 32;
 const QString kHashPrefix = QStringLiteral("$argon2id$");
 const QString kSaltName = QStringLiteral("password_salt");
@@ -87,6 +99,60 @@ QString quoted(const QString& text) {
 bool usesHash(TPasswordMode mode) {
     return mode != TPasswordMode::Plain;
 }
+
+QString encodeAt(const QString& typed, const QByteArray& salt, const THashCost& cost) {
+    if (salt.size() != qsizetype(crypto_pwhash_SALTBYTES) || sodium_init() < 0) return {};
+    const QByteArray password = typed.toUtf8();
+    unsigned char hash[kHashBytes];
+    if (crypto_pwhash(hash, sizeof hash, password.constData(), (unsigned long long)password.size(),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), cost.Passes,
+                      cost.MemoryKiB * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        qCWarning(lcUsers) << "no memory for the password hash";
+        return {};
+    }
+    const QString encoded =
+        cost.Form() + base64(reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size())) +
+        QLatin1Char('$') + base64(hash, sizeof hash);
+    sodium_memzero(hash, sizeof hash);
+    return encoded;
+}
+
+// The column a mode keeps hashes in.
+QString hashColumn(TPasswordMode mode) {
+    return mode == TPasswordMode::Unset ? QStringLiteral("password") : QStringLiteral("password_hash");
+}
+
+// The users whose row holds `encoded` where the mode looks for a hash.
+bool readUsersByHash(TPasswordMode mode, const QString& encoded, QVector<TUser>& into) {
+    switch (mode) {
+    case TPasswordMode::Both:
+        // The plain password decides; a row without one is found by its hash.
+        return readUsers(QStringLiteral("SELECT * FROM password WHERE password='' AND password_hash=%1")
+                             .arg(quoted(encoded)),
+                         into);
+    case TPasswordMode::Hashed:
+    case TPasswordMode::Unset:
+        // Unset: an earlier version of this station wrote the hash in place of the password.
+        return readUsers(
+            QStringLiteral("SELECT * FROM password WHERE %1=%2").arg(hashColumn(mode), quoted(encoded)),
+            into);
+    case TPasswordMode::Plain:
+        break;
+    }
+    return true;
+}
+
+// Whether a row still holds a hash of the former cost: until none does, a miss hashes
+// again at that cost.
+bool formerHashesLeft(TPasswordMode mode) {
+    TSQLStatement st(Cbase());
+    const QString form = kFormerCost.Form();
+    return !st.Execute(QStringLiteral("SELECT 1 AS n FROM password WHERE LEFT(%1, %2)=%3 LIMIT 1")
+                           .arg(hashColumn(mode))
+                           .arg(form.size())
+                           .arg(quoted(form))) ||
+           st.FieldAsInteger(QStringLiteral("N")) == 1;
+}
 } // namespace
 
 QString PasswordModeName(TPasswordMode mode) {
@@ -153,26 +219,20 @@ TPasswordCheck CheckPassword(const QString& typed) {
         r.Asked =
             readUsers(QStringLiteral("SELECT * FROM password WHERE password=%1").arg(quoted(upper)), r.Users);
     if (r.Encoded.isEmpty()) return r;
-    switch (mode) {
-    case TPasswordMode::Both:
-        // The plain password decides; a row without one is found by its hash.
-        r.Asked = r.Asked && readUsers(QStringLiteral("SELECT * FROM password WHERE password='' AND "
-                                                      "password_hash=%1")
-                                           .arg(quoted(r.Encoded)),
-                                       r.Users);
-        break;
-    case TPasswordMode::Hashed:
-        r.Asked = readUsers(
-            QStringLiteral("SELECT * FROM password WHERE password_hash=%1").arg(quoted(r.Encoded)), r.Users);
-        break;
-    case TPasswordMode::Unset:
-        // An earlier version of this station wrote the hash in place of the password.
-        r.Asked = r.Asked &&
-                  readUsers(QStringLiteral("SELECT * FROM password WHERE password=%1").arg(quoted(r.Encoded)),
-                            r.Users);
-        break;
-    case TPasswordMode::Plain:
-        break;
+    r.Asked = readUsersByHash(mode, r.Encoded, r.Users) && r.Asked;
+    if (!r.Users.isEmpty() || !r.Asked || !formerHashesLeft(mode)) return r;
+    // A row hashed at the former cost: found by its own hash, then given the current
+    // one, so that its next login costs one hash. Never in another station's database.
+    const QString former = encodeAt(upper, salt, kFormerCost);
+    QVector<TUser> found;
+    if (former.isEmpty() || !readUsersByHash(mode, former, found)) return r;
+    const bool mayWrite = !(Cbase() && Cbase()->UsersReadOnly());
+    for (const TUser& u : std::as_const(found)) {
+        if (mayWrite &&
+            !RunSql(QStringLiteral("UPDATE password SET %1=%2 WHERE username=%3 AND %1=%4")
+                        .arg(hashColumn(mode), quoted(r.Encoded), quoted(u.UserName), quoted(former))))
+            qCWarning(lcUsers) << "the password hash of" << u.UserName << "could not be brought up to date";
+        r.Users.append(u);
     }
     return r;
 }
@@ -258,21 +318,7 @@ QByteArray SitePasswordSalt(bool make) {
 }
 
 QString EncodePassword(const QString& typed, const QByteArray& salt) {
-    if (salt.size() != qsizetype(crypto_pwhash_SALTBYTES) || sodium_init() < 0) return {};
-    const QByteArray password = typed.toUtf8();
-    unsigned char hash[kHashBytes];
-    if (crypto_pwhash(hash, sizeof hash, password.constData(), (unsigned long long)password.size(),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), kPasses, kMemoryKiB * 1024,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        qCWarning(lcUsers) << "no memory for the password hash";
-        return {};
-    }
-    const QString encoded =
-        kHashPrefix + QStringLiteral("v=19$m=%1,t=%2,p=1$").arg(kMemoryKiB).arg(kPasses) +
-        base64(reinterpret_cast<const unsigned char*>(salt.constData()), size_t(salt.size())) +
-        QLatin1Char('$') + base64(hash, sizeof hash);
-    sodium_memzero(hash, sizeof hash);
-    return encoded;
+    return encodeAt(typed, salt, kCost);
 }
 
 bool IsPasswordHash(const QString& stored) {

@@ -77,7 +77,9 @@ public:
 // The one check of a typed password, for every caller (the station's login, the user
 // screen's check that nobody else has it, the flavour authorisation, a supervisor's
 // exit): who logs in with it under the site's mode, in the order the server gives
-// them.
+// them. A miss while rows hashed at the former cost remain hashes once more at that
+// cost (a wrong password pays it too, until no such row is left); a row found so is
+// given the current hash.
 struct TPasswordCheck {
     bool Asked = false; // the database answered every question
     TPasswordSite Site;
@@ -102,8 +104,10 @@ QString UpperCaseAZ(const QString& text);
 // Empty when the database cannot give it.
 QByteArray SitePasswordSalt(bool make = true);
 
-// The stored form of a password with that salt: "$argon2id$v=19$m=131072,t=3,p=1$"
+// The stored form of a password with that salt: "$argon2id$v=19$m=65536,t=2,p=1$"
 // then the salt and the hash in unpadded base64. Empty when it cannot be computed.
+// (Rows hashed before at "m=131072,t=3" are found by CheckPassword after a miss, and
+// given this form at that login.)
 QString EncodePassword(const QString& typed, const QByteArray& salt);
 // The stored form of a hash, as opposed to a password.
 bool IsPasswordHash(const QString& stored);

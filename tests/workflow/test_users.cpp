@@ -17,7 +17,7 @@
 
 namespace {
 const QString kHashForm =
-    QStringLiteral("^\\$argon2id\\$v=19\\$m=131072,t=3,p=1\\$([A-Za-z0-9+/]{22})\\$[A-Za-z0-9+/]{43}$");
+    QStringLiteral("^\\$argon2id\\$v=19\\$m=65536,t=2,p=1\\$([A-Za-z0-9+/]{22})\\$[A-Za-z0-9+/]{43}$");
 
 TUser newUser(const QString& name, const QString& password, const QString& initials, bool superUser = false) {
     TUser u;
@@ -175,6 +175,42 @@ TEST_F(Users, ALoginInBothBringsTheHashUpToDate) {
     EXPECT_EQ(StoredPassword("Changed Cy"), "new") << "the password stays: older stations log in with it";
     ASSERT_TRUE(u.LoadByPassword("ola"));
     EXPECT_EQ(StoredHash("Other Ola"), HashOf("OLA"));
+}
+
+// Rows hashed by earlier versions, at the former cost: each user still logs in, and from
+// that login on the row holds the current hash (never in another station's database).
+TEST_F(Users, ARowHashedAtTheFormerCostLogsInAndIsGivenTheCurrentHash) {
+    for (const char* mode : {"hashed", "both"}) {
+        SCOPED_TRACE(mode);
+        SetMode(mode);
+        ASSERT_TRUE(RunSql("delete from password"));
+        ASSERT_TRUE(RunSql(
+            QStringLiteral("insert into password (username, password, superuser, initials, password_hash) "
+                           "values ('Old Olga', '', 0, 'OO', '%1'), ('New Nina', '', 0, 'NN', '%2'), "
+                           "('Old Oscar', '', 0, 'OS', '%3')")
+                .arg(FormerHashOf("OLD 1"), HashOf("NEW 1"), FormerHashOf("OLD 2"))));
+        m_holder->SetUsersReadOnly(true);
+        TUser u;
+        ASSERT_TRUE(u.LoadByPassword("old 1"));
+        EXPECT_EQ(u.UserName, "Old Olga");
+        EXPECT_EQ(StoredHash("Old Olga"), FormerHashOf("OLD 1")) << "read, never rewritten";
+        m_holder->SetUsersReadOnly(false);
+        ASSERT_TRUE(u.LoadByPassword("OLD 1"));
+        EXPECT_EQ(StoredHash("Old Olga"), HashOf("OLD 1")) << "the current hash from this login on";
+        ASSERT_TRUE(u.LoadByPassword("OLD 1"));
+        EXPECT_EQ(u.UserName, "Old Olga") << "found by its current hash";
+        ASSERT_TRUE(u.LoadByPassword("new 1"));
+        EXPECT_EQ(u.UserName, "New Nina");
+        EXPECT_FALSE(TUser().LoadByPassword("OLD 3")) << "a wrong password, with a former hash still left";
+        // The user screen's check finds a holder of the former hash too.
+        TUser second = newUser("Second Sam", "old 2", "SS");
+        QString why;
+        EXPECT_FALSE(second.SaveUser(true, &why));
+        EXPECT_EQ(why, "Another user already logs in with this password. Please choose another password.");
+        EXPECT_EQ(Rows("select count(*) from password where password_hash like '%m=131072%'"),
+                  QStringList{"0"});
+        EXPECT_FALSE(TUser().LoadByPassword("OLD 3")) << "no former hash left";
+    }
 }
 
 // What a save stores in each mode.
