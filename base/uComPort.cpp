@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcSerial, "vorn.serial", QtWarningMsg)
 
 TComPort::TComPort(QObject* parent)
@@ -155,5 +157,15 @@ int TComPort::ReadChar() {
 
 bool TComPort::Write(const QByteArray& bytes) {
     if (!m_port->isOpen()) return false;
-    return m_port->write(bytes) == bytes.size();
+    // Straight to the device while nothing waits before it: the labellers' poll writes
+    // a byte ten times a second, and through Qt's buffer each would wake the event loop
+    // once more for the port's write notifier. What the device does not take at once
+    // (or an error, which Qt then reports as its own) goes the usual way.
+    qsizetype done = 0;
+    if (m_port->bytesToWrite() == 0 && m_port->handle() >= 0) {
+        const ssize_t n = ::write(m_port->handle(), bytes.constData(), size_t(bytes.size()));
+        if (n > 0) done = qsizetype(n);
+    }
+    if (done == bytes.size()) return true;
+    return m_port->write(bytes.constData() + done, bytes.size() - done) == bytes.size() - done;
 }
