@@ -8,19 +8,122 @@
 #include "workflow/uWorkState.h"
 
 #include <QAction>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
+#include <QPainter>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QValueAxis>
+
+#include <algorithm>
+
+namespace {
+constexpr int kPercentStep = 20; // a grid line and a figure every 20 %
+const QColor kGrid(220, 220, 220);
+} // namespace
+
+TEfficiencyChart::TEfficiencyChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("chart"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, PlantColour::White);
+    p.setColor(QPalette::WindowText, PlantColour::Black);
+    setPalette(p);
+    setMinimumSize(ScaledPx(800), ScaledPx(500));
+}
+
+void TEfficiencyChart::SetPoints(const QVector<TOeePoint>& points) {
+    m_points = points;
+    update();
+}
+
+QList<QPointF> TEfficiencyChart::Points() const {
+    QList<QPointF> out;
+    for (const TOeePoint& p : m_points)
+        out << QPointF(p.X, p.Percent);
+    return out;
+}
+
+QRectF TEfficiencyChart::plotArea() const {
+    const QFontMetricsF fm(font());
+    const double line = fm.height();
+    // Left: the axis title turned on its side and the widest figure; under: the
+    // products, the axis title and the legend, a line each.
+    const double left = line + fm.horizontalAdvance(QStringLiteral("100")) + 2 * line / 2;
+    const double bottom = 3 * line + line;
+    return QRectF(left, line, std::max(1.0, width() - left - line), std::max(1.0, height() - line - bottom));
+}
+
+QPointF TEfficiencyChart::ToScreen(double x, double percent) const {
+    const QRectF a = plotArea();
+    const double lastX = m_points.isEmpty() ? 1 : m_points.back().X + 1;
+    return {a.left() + a.width() * x / lastX,
+            a.bottom() - a.height() * std::clamp(percent, 0.0, 100.0) / 100.0};
+}
+
+void TEfficiencyChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF a = plotArea();
+    const QFontMetricsF fm(font());
+    const double line = fm.height();
+    const QColor ink = palette().color(QPalette::WindowText);
+
+    // Percent: grid, figures, and the axis title on its side.
+    for (int v = 0; v <= 100; v += kPercentStep) {
+        const double y = ToScreen(0, v).y();
+        p.setPen(QPen(v == 0 ? ink : kGrid, 1));
+        p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+        p.setPen(ink);
+        const QString figure = QString::number(v);
+        p.drawText(QRectF(a.left() - line / 2 - fm.horizontalAdvance(figure), y - line / 2,
+                          fm.horizontalAdvance(figure), line),
+                   Qt::AlignRight | Qt::AlignVCenter, figure);
+    }
+    p.setPen(ink);
+    p.drawLine(a.bottomLeft(), a.topLeft());
+    p.save();
+    p.translate(line / 2, a.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-a.height() / 2, -line / 2, a.height(), line), Qt::AlignCenter,
+               QStringLiteral("Percent"));
+    p.restore();
+
+    // Products under their points, each label once (two points of one product share it).
+    QStringList labelled;
+    for (const TOeePoint& pt : m_points) {
+        if (labelled.contains(pt.Label)) continue;
+        labelled << pt.Label;
+        const double x = ToScreen(pt.X, 0).x();
+        const double w = fm.horizontalAdvance(pt.Label);
+        p.drawLine(QPointF(x, a.bottom()), QPointF(x, a.bottom() + line / 4));
+        p.drawText(QRectF(x - w / 2, a.bottom() + line / 4, w, line), Qt::AlignCenter, pt.Label);
+    }
+    p.drawText(QRectF(a.left(), a.bottom() + 1.25 * line, a.width(), line), Qt::AlignCenter,
+               QStringLiteral("Product"));
+
+    // The runs: a red line, a square on each.
+    const double square = ScaledPx(10);
+    QPolygonF polyline;
+    for (const TOeePoint& pt : m_points)
+        polyline << ToScreen(pt.X, pt.Percent);
+    p.setPen(QPen(PlantColour::Red, 2));
+    p.drawPolyline(polyline);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PlantColour::Red);
+    for (const QPointF& at : std::as_const(polyline))
+        p.drawRect(QRectF(at.x() - square / 2, at.y() - square / 2, square, square));
+
+    // The legend: the line's name beside its square.
+    const double textWidth = fm.horizontalAdvance(Name());
+    const double legendWidth = square + line / 2 + textWidth;
+    const QPointF at(a.center().x() - legendWidth / 2, a.bottom() + 2.75 * line);
+    p.drawRect(QRectF(at.x(), at.y() + (line - square) / 2, square, square));
+    p.setPen(ink);
+    p.drawText(QRectF(at.x() + square + line / 2, at.y(), textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+               Name());
+}
 
 TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitials, QWidget* parent)
     : QDialog(parent), m_kind(kind) {
@@ -42,40 +145,7 @@ TfrmOEEGraphBase::TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitial
             }
     }
 
-    Series = new QLineSeries;
-    Series->setName(QStringLiteral("OEE"));
-    Series->setColor(PlantColour::Red);
-    // The points are squares: a scatter of the same points over the line.
-    Points = new QScatterSeries;
-    Points->setName(Series->name());
-    Points->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    Points->setMarkerSize(ScaledPx(10));
-    Points->setColor(PlantColour::Red);
-    Points->setBorderColor(PlantColour::Red);
-    auto* c = new QChart;
-    c->addSeries(Series);
-    c->addSeries(Points);
-    c->legend()->setAlignment(Qt::AlignBottom);
-    auto* percent = new QValueAxis;
-    percent->setTitleText(QStringLiteral("Percent"));
-    percent->setRange(0, 100);
-    percent->setLabelFormat(QStringLiteral("%d"));
-    c->addAxis(percent, Qt::AlignLeft);
-    Series->attachAxis(percent);
-    Points->attachAxis(percent);
-    auto* product = new QCategoryAxis;
-    product->setTitleText(QStringLiteral("Product"));
-    product->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    c->addAxis(product, Qt::AlignBottom);
-    Series->attachAxis(product);
-    Points->attachAxis(product);
-    // One entry in the legend: the line's.
-    for (QLegendMarker* m : c->legend()->markers(Points))
-        m->setVisible(false);
-    chart = new QChartView(c, this);
-    chart->setObjectName(QStringLiteral("chart"));
-    chart->setRenderHint(QPainter::Antialiasing);
-    chart->setMinimumSize(ScaledPx(800), ScaledPx(500));
+    chart = new TEfficiencyChart(this);
 
     lblMsg = NamedLabel(this, "lblMsg", 12);
     lblMsg->setWordWrap(true);
@@ -125,19 +195,7 @@ void TfrmOEEGraphBase::Refresh() {
 }
 
 void TfrmOEEGraphBase::draw() {
-    Series->clear();
-    Points->clear();
-    auto* product = qobject_cast<QCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
-    for (const QString& l : product->categoriesLabels())
-        product->remove(l);
-    for (const TOeePoint& p : m_points) {
-        Series->append(p.X, p.Percent);
-        Points->append(p.X, p.Percent);
-        // Two points of one product (a single run drawn level) share a label; the axis
-        // takes each label once.
-        if (!product->categoriesLabels().contains(p.Label)) product->append(p.Label, p.X);
-    }
-    product->setRange(0, m_points.isEmpty() ? 1 : m_points.back().X + 1);
+    chart->SetPoints(m_points);
 }
 
 TfrmOEE::TfrmOEE(const QString& operatorInitials, QWidget* parent)

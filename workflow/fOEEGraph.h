@@ -8,15 +8,13 @@
 
 #include <QDialog>
 
+#include <QWidget>
+
 class QAction;
-class QChart;
-class QChartView;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
-class QLineSeries;
 class QPushButton;
-class QScatterSeries;
 
 struct TEfficiencyRequest final : TDialogRequest {
     VORN_DIALOG_REQUEST("Efficiency")
@@ -31,15 +29,35 @@ void RegisterEfficiencyDialogs();
 void ShowOperatorEfficiency(const QString& operatorInitials);
 void ShowShiftEfficiency(const QString& operatorInitials);
 
+// The efficiency graph: percent (0 to 100) up, one point per product run along, each
+// labelled with its product under it, joined by a red line and marked by a square; one
+// entry in the legend, the line's name. Drawn by us: the station loads no chart library.
+class TEfficiencyChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TEfficiencyChart(QWidget* parent = nullptr);
+    void SetPoints(const QVector<TOeePoint>& points);
+    // The points as drawn: (run, percent).
+    QList<QPointF> Points() const;
+    QString Name() const { return QStringLiteral("OEE"); }
+    // Where a point lands, in the widget's pixels.
+    QPointF ToScreen(double x, double percent) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QRectF plotArea() const;
+    QVector<TOeePoint> m_points;
+};
+
 class TfrmOEEGraphBase : public QDialog {
     Q_OBJECT
 public:
     TfrmOEEGraphBase(TOeeKind kind, const QString& operatorInitials, QWidget* parent);
 
     QComboBox* cboOperator;
-    QChartView* chart;
-    QLineSeries* Series;
-    QScatterSeries* Points; // the same points, drawn as squares
+    TEfficiencyChart* chart;
     QLabel* lblMsg;
     QPushButton* cmdCancel;
 

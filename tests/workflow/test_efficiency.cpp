@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "ScriptedDialogs.h"
 
+#include "base/uColours.h"
 #include "base/uShared.h"
 #include "workflow/fOEEGraph.h"
 #include "workflow/uOee.h"
@@ -10,10 +11,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,15 +196,18 @@ TEST_F(EfficiencyHistory, TheWindowsDrawTheLatestOperatorAndF2OpensTheShiftWindo
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     EXPECT_EQ(dlg.windowTitle(), "Operator Efficiency");
     EXPECT_EQ(dlg.cboOperator->currentText(), "JD");
-    EXPECT_EQ(dlg.Series->name(), "OEE");
-    ASSERT_EQ(dlg.Series->count(), 2);
-    EXPECT_EQ(dlg.Series->at(0), QPointF(1, 50));
-    EXPECT_EQ(dlg.Series->at(1), QPointF(2, 100));
-    EXPECT_EQ(dlg.Points->points(), dlg.Series->points()) << "the points drawn as squares";
+    EXPECT_EQ(dlg.chart->Name(), "OEE");
+    ASSERT_EQ(dlg.chart->Points(), (QList<QPointF>{{1, 50}, {2, 100}}));
+    // Each run's red square where its point lands.
+    const QImage drawn = dlg.chart->grab().toImage();
+    for (const QPointF& p : dlg.chart->Points()) {
+        const QPoint at = dlg.chart->ToScreen(p.x(), p.y()).toPoint() * drawn.devicePixelRatio();
+        EXPECT_EQ(drawn.pixelColor(at), PlantColour::Red) << p.x() << ", " << p.y();
+    }
     EXPECT_TRUE(dlg.lblMsg->text().isEmpty());
 
     dlg.cboOperator->setCurrentText("SV");
-    EXPECT_EQ(dlg.Series->count(), 0);
+    EXPECT_TRUE(dlg.chart->Points().isEmpty());
     EXPECT_EQ(dlg.lblMsg->text(), "No finished product run of SV since the last login to show.");
 
     ScriptedDialogs dialogs;
