@@ -1,13 +1,14 @@
 #include "labels/uBarcode.h"
 
-#include <zint.h>
+#include "labels/uLabelLibs.h"
 
 #include <cmath>
 #include <memory>
 
 namespace {
 struct TZintDelete {
-    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+    const TZintCalls* Zint;
+    void operator()(zint_symbol* s) const { Zint->ZBarcode_Delete(s); }
 };
 } // namespace
 
@@ -20,7 +21,13 @@ TBarcodeSymbol Code39Symbol(const QString& text) {
         out.Error = QStringLiteral("nothing to encode");
         return out;
     }
-    const std::unique_ptr<zint_symbol, TZintDelete> symbol(ZBarcode_Create());
+    QString why;
+    const TZintCalls* zint = ZintCalls(&why);
+    if (!zint) {
+        out.Error = QStringLiteral("the bar code library: %1").arg(why);
+        return out;
+    }
+    const std::unique_ptr<zint_symbol, TZintDelete> symbol(zint->ZBarcode_Create(), TZintDelete{zint});
     if (!symbol) {
         out.Error = QStringLiteral("out of memory");
         return out;
@@ -30,10 +37,10 @@ TBarcodeSymbol Code39Symbol(const QString& text) {
     symbol->whitespace_width = 0;
     symbol->output_options |= BARCODE_NO_QUIET_ZONES;
     const QByteArray bytes = data.toUtf8();
-    const int encoded = ZBarcode_Encode(
+    const int encoded = zint->ZBarcode_Encode(
         symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
-    if (encoded >= ZINT_ERROR || ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR || !symbol->vector ||
-        symbol->width <= 0) {
+    if (encoded >= ZINT_ERROR || zint->ZBarcode_Buffer_Vector(symbol.get(), 0) >= ZINT_ERROR ||
+        !symbol->vector || symbol->width <= 0) {
         out.Error = QString::fromUtf8(symbol->errtxt);
         return out;
     }

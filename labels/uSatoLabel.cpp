@@ -2,6 +2,7 @@
 
 #include "base/uShared.h"
 #include "data/uExpress.h"
+#include "labels/uLabelLibs.h"
 #include "labels/uPrint.h"
 #include "labels/uZLabel.h"
 #include "workflow/uWorkState.h"
@@ -13,8 +14,6 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include <cups/cups.h>
 
 namespace {
 
@@ -38,31 +37,40 @@ struct TQueueFacts {
 // listed as "name/instance" is the queue "name" with options of its own.
 TQueueFacts queueFacts(const QString& printer) {
     TQueueFacts facts;
-    const QByteArray queue = printer.section(u'/', 0, 0).toUtf8();
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.constData());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"printer-resolution-default", "media-source-supported"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    QString why;
+    const TCupsCalls* cups = CupsCalls(&why);
+    if (!cups) {
         qCWarning(lcLabels) << "printer" << printer
-                            << "does not say its resolution and paper sources:" << cupsLastErrorString();
-        ippDelete(response);
+                            << "cannot be asked its resolution and paper sources:" << why;
         return facts;
     }
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
+    const QByteArray queue = printer.section(u'/', 0, 0).toUtf8();
+    char uri[HTTP_MAX_URI];
+    cups->httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups->ippPort(),
+                           "/printers/%s", queue.constData());
+    ipp_t* request = cups->ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-resolution-default", "media-source-supported"};
+    cups->ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                        wanted);
+    ipp_t* response = cups->cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response || cups->ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        qCWarning(lcLabels) << "printer" << printer << "does not say its resolution and paper sources:"
+                            << cups->cupsLastErrorString();
+        cups->ippDelete(response);
+        return facts;
+    }
+    if (ipp_attribute_t* a =
+            cups->ippFindAttribute(response, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        const int x = ippGetResolution(a, 0, &y, &units);
+        const int x = cups->ippGetResolution(a, 0, &y, &units);
         facts.Dpi = units == IPP_RES_PER_CM ? qRound(x * 2.54) : x;
     }
-    if (ipp_attribute_t* a = ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO))
-        for (int i = 0; i < ippGetCount(a); ++i)
-            facts.Sources << QString::fromUtf8(ippGetString(a, i, nullptr));
-    ippDelete(response);
+    if (ipp_attribute_t* a = cups->ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO))
+        for (int i = 0; i < cups->ippGetCount(a); ++i)
+            facts.Sources << QString::fromUtf8(cups->ippGetString(a, i, nullptr));
+    cups->ippDelete(response);
     return facts;
 }
 

@@ -75,3 +75,15 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
     station.waitForFinished(5000);
     EXPECT_EQ(Rows("select count(*) from weight"), QStringList{"0"});
 }
+
+// What a start loads: the label libraries (CUPS, zint) are loaded when a label first
+// needs them, and no chart library at all. Each library is time before the login.
+TEST(StationBinaryStart, LoadsNoLabelOrChartLibrary) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {StationPath()});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString needed = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(needed.contains(QLatin1String("libQt6Widgets"))) << needed.toStdString();
+    for (const char* library : {"libcups", "libzint", "libQt6Charts", "libQt6OpenGLWidgets"})
+        EXPECT_FALSE(needed.contains(QLatin1String(library))) << library;
+}
