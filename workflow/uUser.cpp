@@ -147,11 +147,13 @@ bool readUsersByHash(TPasswordMode mode, const QString& encoded, QVector<TUser>&
 bool formerHashesLeft(TPasswordMode mode) {
     TSQLStatement st(Cbase());
     const QString form = kFormerCost.Form();
-    return !st.Execute(QStringLiteral("SELECT 1 AS n FROM password WHERE LEFT(%1, %2)=%3 LIMIT 1")
-                           .arg(hashColumn(mode))
-                           .arg(form.size())
-                           .arg(quoted(form))) ||
-           st.FieldAsInteger(QStringLiteral("N")) == 1;
+    if (st.Execute(QStringLiteral("SELECT 1 AS n FROM password WHERE LEFT(%1, %2)=%3 LIMIT 1")
+                       .arg(hashColumn(mode))
+                       .arg(form.size())
+                       .arg(quoted(form))))
+        return true;
+    // No row: none left. No answer: looked for anyway, rather than a user locked out.
+    return !st.LastError().isEmpty();
 }
 } // namespace
 
