@@ -5,9 +5,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QRegion>
 #include <QSet>
 
 #include <algorithm>
@@ -69,11 +71,45 @@ TTrendChart::TTrendChart(QWidget* parent) : QWidget(parent) {
 
 void TTrendChart::Apply(const TChartData& data) {
     if (data == m_data) return;
+    // A bag alone (the sets' lines, levels and axis as they were) repaints only where
+    // its mark and the marks that moved with it were and are: the rest of the chart, its
+    // texts above all, is not drawn again for every bag.
+    TChartData withOldBags = data;
+    withOldBags.Bags = m_data.Bags;
+    const bool bagsOnly = m_layout.has_value() && withOldBags == m_data;
+    QList<TMark> before;
+    QList<TText> edgeBefore;
+    if (bagsOnly) {
+        before = m_layout->Marks;
+        edgeBefore = m_layout->EdgeTexts;
+    }
     m_data = data;
     m_layout.reset();
     // Only this widget repaints: the data never changes its size, so the main
     // window is never laid out again for a bag.
-    update();
+    if (!bagsOnly) {
+        update();
+        return;
+    }
+    const TLayout& l = Layout();
+    QRegion dirty;
+    const auto changed = [&l, &dirty](const QList<TMark>& marks, const QList<TMark>& others) {
+        for (const TMark& m : marks)
+            if (!others.contains(m)) dirty += MarkRect(m, l.Dot);
+    };
+    changed(before, l.Marks);
+    changed(l.Marks, before);
+    for (const QList<TText>* texts : {&std::as_const(edgeBefore), &l.EdgeTexts})
+        for (const TText& t : *texts)
+            dirty += t.Rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!dirty.isEmpty()) update(dirty);
+}
+
+QRect TTrendChart::MarkRect(const TMark& m, double dot) {
+    // The largest a mark is drawn: a ring of twice the dot, or the edge's triangle,
+    // with its outline.
+    const double r = 4 * dot + 2;
+    return QRectF(m.At.x() - r, m.At.y() - r, 2 * r, 2 * r).toAlignedRect();
 }
 
 QSize TTrendChart::sizeHint() const {
@@ -328,11 +364,13 @@ TTrendChart::TLayout TTrendChart::MakeLayout() const {
     return l;
 }
 
-void TTrendChart::paintEvent(QPaintEvent*) {
+void TTrendChart::paintEvent(QPaintEvent* e) {
     const TLayout& l = Layout();
     const QRectF& plot = l.Plot;
+    const QRect dirty = e->rect();
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.setClipRegion(e->region());
+    p.fillRect(dirty, Qt::black);
 
     p.setPen(QPen(kGrid, 1));
     for (double y : l.GridAt)
@@ -394,18 +432,19 @@ void TTrendChart::paintEvent(QPaintEvent*) {
     p.setPen(kText);
     p.setFont(l.Axis);
     const int oneLine = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip;
-    for (const TText& t : l.Weights)
-        p.drawText(t.Rect, oneLine, t.Text);
-    for (const TText& t : l.Times)
-        p.drawText(t.Rect, oneLine, t.Text);
-    for (const TText& t : l.EdgeTexts)
-        p.drawText(t.Rect, oneLine, t.Text);
+    // Texts are the dearest to draw: only those where the chart is drawn again.
+    const auto inDirty = [&dirty](const QRectF& r) { return r.toAlignedRect().intersects(dirty); };
+    for (const QList<TText>* texts : {&l.Weights, &l.Times, &l.EdgeTexts})
+        for (const TText& t : *texts)
+            if (inDirty(t.Rect)) p.drawText(t.Rect, oneLine, t.Text);
     p.setFont(l.Names);
-    for (const TLegendEntry& e : l.Legend) {
-        p.setPen(tooDarkOnBlack(e.Colour) ? QPen(kOutline, 1) : QPen(Qt::NoPen));
-        p.setBrush(e.Colour);
-        p.drawRect(e.Marker);
+    for (const TLegendEntry& entry : l.Legend) {
+        if (!inDirty(entry.Marker.united(entry.Text))) continue;
+        p.setPen(tooDarkOnBlack(entry.Colour) ? QPen(kOutline, 1) : QPen(Qt::NoPen));
+        p.setBrush(entry.Colour);
+        p.drawRect(entry.Marker);
         p.setPen(kText);
-        p.drawText(e.Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, e.Title);
+        p.drawText(entry.Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                   entry.Title);
     }
 }

@@ -71,7 +71,10 @@ private:
         QColor Colour;
         bool OutOfTolerance = false;
         int Edge = 0;
+        bool operator==(const TMark&) const = default;
     };
+    // All a mark may cover when drawn.
+    static QRect MarkRect(const TMark& m, double dot);
     struct TLayout {
         QFont Axis;
         QFont Names;

@@ -11,7 +11,11 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QRegion>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -575,4 +579,61 @@ TEST(TrendChart, TheSetInProgressWidensTheBottomAxis) {
     EXPECT_DOUBLE_EQ(chart.LastSet(), 21);
     EXPECT_EQ(chart.ToScreen(21, 320), chart.PlotArea().bottomRight());
     EXPECT_EQ(chart.TimeAxis().size(), 20) << "no time yet for the set in progress";
+}
+
+// A bag alone repaints little of the chart (its texts above all are not drawn again for
+// every bag), and what the screen then shows is what a whole drawing shows.
+TEST_P(OnScreen, ABagAloneRepaintsAroundItsMarkAndTheScreenMatchesAWholeDrawing) {
+    TChartData data = TargetOnly(4);
+    data.Lines = {{"Qn", Qt::white, 340}, {"T1", QColor(0xFF, 0x8C, 0x00), 329.8}};
+    data.Bags = {{1, 341, 0, false}, {2, 339, 1, false}};
+    Show(data);
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    chart->installEventFilter(&painted);
+    const auto area = [](const QRegion& r) {
+        qint64 a = 0;
+        for (const QRect& rect : r)
+            a += qint64(rect.width()) * rect.height();
+        return a;
+    };
+    const qint64 whole = qint64(chart->width()) * chart->height();
+    const struct {
+        const char* what;
+        std::function<void(TChartData&)> change;
+    } steps[] = {
+        {"a bag inside",
+         [](TChartData& d) {
+             d.Bags.append({3, 342.5, 0, false});
+         }},
+        {"a bag far below, written on the edge",
+         [](TChartData& d) {
+             d.Bags.append({3, 300, 1, true});
+         }},
+        {"a bag out of tolerance inside",
+         [](TChartData& d) {
+             d.Bags.append({4, 351, 0, true});
+         }},
+        {"the one on the edge gone", [](TChartData& d) { d.Bags.removeAt(3); }},
+        {"all gone", [](TChartData& d) { d.Bags.clear(); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        painted.region = QRegion();
+        s.change(data);
+        Show(data);
+        EXPECT_FALSE(painted.region.isEmpty()) << "it is drawn";
+        EXPECT_LT(area(painted.region), whole / 4) << "around the marks alone";
+        const QImage screen =
+            chart->screen()->grabWindow(chart->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = Shot().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(screen.size(), drawn.size());
+        EXPECT_TRUE(screen == drawn) << "the screen as a whole drawing of the same data";
+    }
+    chart->removeEventFilter(&painted);
 }
