@@ -8,10 +8,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPolygonF>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
@@ -87,11 +90,51 @@ void band(QPainter* p, const QRect& r, int width, const QColor& colour) {
     p->fillRect(QRect(r.right() - width + 1, r.top() + width, width, r.height() - 2 * width), colour);
 }
 
+// The chevron of a tool or menu bar too narrow for its entries, drawn rather than read
+// from the style's picture: the main window's menu bar asks for it when it is made, and
+// reading that picture loads every image format the system has, before the login.
+class TChevronIcon final : public QIconEngine {
+public:
+    explicit TChevronIcon(bool horizontal) : m_horizontal(horizontal) {}
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(
+            QPen(QApplication::palette().color(
+                     mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText),
+                 std::max(1.0, rect.width() / 8.0)));
+        const QRectF r = QRectF(rect).adjusted(rect.width() / 4.0, rect.height() / 4.0, -rect.width() / 4.0,
+                                               -rect.height() / 4.0);
+        for (double shift : {0.0, r.width() / 2}) {
+            if (m_horizontal)
+                p->drawPolyline(QPolygonF{{r.left() + shift, r.top()},
+                                          {r.left() + shift + r.width() / 2, r.center().y()},
+                                          {r.left() + shift, r.bottom()}});
+            else
+                p->drawPolyline(QPolygonF{{r.left(), r.top() + shift},
+                                          {r.center().x(), r.top() + shift + r.height() / 2},
+                                          {r.right(), r.top() + shift}});
+        }
+        p->restore();
+    }
+    QIconEngine* clone() const override { return new TChevronIcon(m_horizontal); }
+
+private:
+    bool m_horizontal;
+};
+
 // The focus is seen from two metres: a thick outline, yellow on a dark form, dark blue
 // on a light one, drawn over whatever outline the platform's style gives.
 class TStationStyle final : public QProxyStyle {
 public:
     explicit TStationStyle(const QString& base) : QProxyStyle(base) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new TChevronIcon(icon == SP_ToolBarHorizontalExtensionButton));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int m = QProxyStyle::pixelMetric(metric, option, widget);

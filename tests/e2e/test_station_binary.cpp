@@ -59,6 +59,12 @@ TEST_F(StationBinary, StartsAgainstThePlantAndRunsUntilStopped) {
         std::chrono::seconds(15));
     EXPECT_TRUE(up) << log.toStdString();
     EXPECT_EQ(station.state(), QProcess::Running);
+    {
+        // Nothing decoded a picture on the way to the login: no image format is loaded.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(station.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(maps.readAll().contains("imageformats"));
+    }
     // Bytes on the scale's pty are read by the station (nothing is running, so no sample).
     EXPECT_TRUE(WriteDevice(pty.DeviceEnd(), "N +  352.00 g \r\n"));
     WaitFor([] { return false; }, std::chrono::milliseconds(300));
