@@ -17,10 +17,15 @@ template <class F> bool bind(void* library, const char* name, F& call, QString& 
     return call != nullptr;
 }
 
-void* open(const char* soname, QString& why) {
+// The library, then each of its calls by `bindAll`; the first that fails says why.
+template <class TCalls, class F> TLoaded<TCalls> load(const char* soname, F bindAll) {
+    TLoaded<TCalls> l;
     void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) why = QString::fromLocal8Bit(dlerror());
-    return library;
+    if (!library)
+        l.Why = QString::fromLocal8Bit(dlerror());
+    else
+        l.Ok = bindAll(library, l.Calls, l.Why);
+    return l;
 }
 
 template <class TCalls>
@@ -34,30 +39,22 @@ const TCalls* result(const TLoaded<TCalls>& loaded, const char* soname, QString*
 #define VORN_BIND(name) bind(library, #name, c.name, why)
 
 const TCupsCalls* CupsCalls(QString* why) {
-    static const TLoaded<TCupsCalls> loaded = [] {
-        TLoaded<TCupsCalls> l;
-        QString& why = l.Why;
-        void* library = open(VORN_CUPS_SONAME, why);
-        TCupsCalls& c = l.Calls;
-        l.Ok = library && VORN_BIND(httpAssembleURIf) && VORN_BIND(ippPort) && VORN_BIND(ippNewRequest) &&
-               VORN_BIND(ippAddString) && VORN_BIND(ippAddStrings) && VORN_BIND(cupsDoRequest) &&
-               VORN_BIND(cupsLastErrorString) && VORN_BIND(ippGetStatusCode) && VORN_BIND(ippDelete) &&
-               VORN_BIND(ippFindAttribute) && VORN_BIND(ippGetResolution) && VORN_BIND(ippGetCount) &&
-               VORN_BIND(ippGetString);
-        return l;
-    }();
+    static const TLoaded<TCupsCalls> loaded =
+        load<TCupsCalls>(VORN_CUPS_SONAME, [](void* library, TCupsCalls& c, QString& why) {
+            return VORN_BIND(httpAssembleURIf) && VORN_BIND(ippPort) && VORN_BIND(ippNewRequest) &&
+                   VORN_BIND(ippAddString) && VORN_BIND(ippAddStrings) && VORN_BIND(cupsDoRequest) &&
+                   VORN_BIND(cupsLastErrorString) && VORN_BIND(ippGetStatusCode) && VORN_BIND(ippDelete) &&
+                   VORN_BIND(ippFindAttribute) && VORN_BIND(ippGetResolution) && VORN_BIND(ippGetCount) &&
+                   VORN_BIND(ippGetString);
+        });
     return result(loaded, VORN_CUPS_SONAME, why);
 }
 
 const TZintCalls* ZintCalls(QString* why) {
-    static const TLoaded<TZintCalls> loaded = [] {
-        TLoaded<TZintCalls> l;
-        QString& why = l.Why;
-        void* library = open(VORN_ZINT_SONAME, why);
-        TZintCalls& c = l.Calls;
-        l.Ok = library && VORN_BIND(ZBarcode_Create) && VORN_BIND(ZBarcode_Delete) &&
-               VORN_BIND(ZBarcode_Encode) && VORN_BIND(ZBarcode_Buffer_Vector);
-        return l;
-    }();
+    static const TLoaded<TZintCalls> loaded =
+        load<TZintCalls>(VORN_ZINT_SONAME, [](void* library, TZintCalls& c, QString& why) {
+            return VORN_BIND(ZBarcode_Create) && VORN_BIND(ZBarcode_Delete) && VORN_BIND(ZBarcode_Encode) &&
+                   VORN_BIND(ZBarcode_Buffer_Vector);
+        });
     return result(loaded, VORN_ZINT_SONAME, why);
 }
