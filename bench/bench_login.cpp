@@ -4,6 +4,7 @@
 // plain text (found, then rewritten as a hash).
 //   bench_login DIR PORT SCHEMA [LOGINS]   (the server of scripts/mariadb in DIR)
 #include "Database.h"
+#include "FormerHash.h"
 
 #include "data/uExpress.h"
 #include "workflow/uUser.h"
@@ -11,8 +12,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,18 +41,6 @@ QString otherHash(const QString& saltText) {
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), 8);
     return QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$") + saltText + QLatin1Char('$') +
            QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals));
-}
-// The stored form an earlier version made of `typed` (3 passes over 128 MiB).
-QString formerHash(const QString& typed, const QByteArray& salt, const QString& saltText) {
-    const QByteArray password = typed.toUtf8();
-    unsigned char hash[32];
-    if (crypto_pwhash(hash, sizeof hash, password.constData(), (unsigned long long)password.size(),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), 3, 128ull << 20,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return {};
-    return QStringLiteral("$argon2id$v=19$m=131072,t=3,p=1$") + saltText + QLatin1Char('$') +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), sizeof hash)
-                                   .toBase64(QByteArray::OmitTrailingEquals));
 }
 } // namespace
 
@@ -109,7 +96,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= logins; ++i)
         RunSql(QStringLiteral("insert into password (username, password_hash, superuser, initials) values "
                               "('Former %1', '%2', 0, 'FO')")
-                   .arg(QString::number(i), formerHash(QStringLiteral("FORMER%1").arg(i), salt, saltText)));
+                   .arg(QString::number(i), FormerPasswordHash(QStringLiteral("FORMER%1").arg(i), salt)));
     int f = 0;
     const TFigures former = timeIt(
         logins,

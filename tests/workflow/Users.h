@@ -3,6 +3,7 @@
 // hashes of their passwords are computed once per program (a hash takes a tenth of a
 // second, by design), and a station with the plant's actions.
 #include "Database.h"
+#include "FormerHash.h"
 #include "TestEnv.h"
 
 #include "base/uShared.h"
@@ -11,8 +12,6 @@
 #include "workflow/uUser.h"
 
 #include <QHash>
-
-#include <sodium.h>
 
 #include <gtest/gtest.h>
 
@@ -29,20 +28,9 @@ inline QString HashOf(const QString& password) {
     return it.value();
 }
 
-// The stored form earlier versions made (3 passes over 128 MiB), as a plant's rows may
-// still hold it.
+// The stored form earlier versions made, under the tests' salt.
 inline QString FormerHashOf(const QString& password) {
-    const QByteArray salt = QByteArray::fromBase64(kTestSalt.toLatin1());
-    const QByteArray typed = UpperCaseAZ(password).toUtf8();
-    unsigned char hash[32];
-    if (sodium_init() < 0 ||
-        crypto_pwhash(hash, sizeof hash, typed.constData(), (unsigned long long)typed.size(),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), 3, 128ull << 20,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
-        return {};
-    return QStringLiteral("$argon2id$v=19$m=131072,t=3,p=1$") + kTestSalt + QLatin1Char('$') +
-           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hash), sizeof hash)
-                                   .toBase64(QByteArray::OmitTrailingEquals));
+    return FormerPasswordHash(UpperCaseAZ(password), QByteArray::fromBase64(kTestSalt.toLatin1()));
 }
 
 class UsersTest : public DbTest {
