@@ -1,6 +1,7 @@
 #include "app/uStartup.h"
 
 #include "app/fNetW.h"
+#include "base/uClock.h"
 #include "base/uEnv.h"
 #include "base/uForms.h"
 #include "base/uWindowFrames.h"
@@ -92,6 +93,7 @@ int RunStation(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    PinLocalTimeZone();
     QApplication app(argc, argv);
     TWindowFrames::Install();
     QApplication::setApplicationName(QStringLiteral("Vorn"));

@@ -425,7 +425,6 @@ void TFitLabel::paintEvent(QPaintEvent*) {
 
 TLamp::TLamp(QWidget* parent, const char* name, QColor lit) : QWidget(parent), m_colour(std::move(lit)) {
     setObjectName(QLatin1String(name));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void TLamp::SetLit(bool on) {

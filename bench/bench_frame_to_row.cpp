@@ -11,6 +11,7 @@
 #include "StationFiles.h"
 
 #include "app/fNetW.h"
+#include "base/uClock.h"
 #include "base/uComPort.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
@@ -55,6 +56,7 @@ long long rowCount(MYSQL* my) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone(); // as the station does at its start
     QApplication app(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: bench_frame_to_row DIR PORT SCHEMA FRAMES\n");

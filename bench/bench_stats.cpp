@@ -2,6 +2,7 @@
 // data once per set, the sample log's SQL text), with the store at different fill
 // levels to show the cost does not grow with it; and a full RedrawChart of
 // 2 x 20 sets. A bag every second at 60 bags/min leaves 10 ms for 1 %.
+#include "base/uClock.h"
 #include "base/uIniFile.h"
 #include "base/uShared.h"
 #include "weighing/uGraph.h"
@@ -98,6 +99,7 @@ BENCHMARK(BM_RedrawChart)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    PinLocalTimeZone(); // as the station does at its start
     QApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
